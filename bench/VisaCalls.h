@@ -14,6 +14,7 @@ ZBENCH_VISA ViStatus viGetAttribute(ViObject vi, ViAttr attribute, void* value);
 ZBENCH_VISA ViStatus viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState value);
 ZBENCH_VISA ViStatus viRead(ViSession vi, ViBuf buffer, ViUInt32 count, ViUInt32* received);
 ZBENCH_VISA ViStatus viWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count, ViUInt32* written);
+ZBENCH_VISA ViStatus viFlush(ViSession vi, ViUInt16 mask);
 
 namespace zbench {
 // Looks the simulator's functions up now, before anything is timed.

@@ -1,4 +1,4 @@
-// The seven VISA functions, defined in the benchmark program. A plug-in binds
+// The VISA functions, defined in the benchmark program. A plug-in binds
 // VISA from the process's global scope, where this program comes first, so
 // its calls arrive here; each is passed on to the simulator's function of the
 // same name with the allocation counter switched to the simulator. The
@@ -15,7 +15,7 @@
 
 namespace {
 
-// The simulator's seven functions, in the core's table.
+// The simulator's functions, in the core's table.
 using SimulatorVisa = zvds::VisaApi;
 
 template <class Fn>
@@ -38,6 +38,7 @@ SimulatorVisa Bind() {
     Next("viSetAttribute", v.setAttribute);
     Next("viRead", v.read);
     Next("viWrite", v.write);
+    Next("viFlush", v.flush);
     return v;
 }
 
@@ -86,4 +87,9 @@ ZBENCH_VISA ViStatus viRead(ViSession vi, ViBuf buffer, ViUInt32 count, ViUInt32
 ZBENCH_VISA ViStatus viWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count, ViUInt32* written) {
     zbench::InSimulator in;
     return Sim().write(vi, buffer, count, written);
+}
+
+ZBENCH_VISA ViStatus viFlush(ViSession vi, ViUInt16 mask) {
+    zbench::InSimulator in;
+    return Sim().flush(vi, mask);
 }

@@ -24,8 +24,7 @@ int32_t Open(const PluginDriver& driver, const char* address, int32_t* handle) {
         EnsureDefaultResourceManager();
         CGpibDevice device;
         const std::string resource = TranslateAddress(address, 0);
-        device.Connect(resource, kBaudRate, kParity, kDataBits, kStopBitCode, kSoftwareHandshake,
-                       kTimeoutMs);
+        device.Connect(resource, kParity, kDataBits, kStopBitCode, kSoftwareHandshake, kTimeoutMs);
         *handle = device.GetSession();
         driver.identify(device);
         device.Detach(false);

@@ -32,8 +32,8 @@ int32_t EnumValidChannels(const PluginDriver& driver, int32_t handle,
 int32_t ReadWaveform(const PluginDriver& driver, int32_t handle, const char* channel,
                      uint16_t* samples);
 
-// The fixed parameters of every connection.
-constexpr int32_t kBaudRate = 1000;
+// The fixed parameters of every connection. A serial port keeps the line
+// speed its VISA configuration gives it.
 constexpr int32_t kParity = 0;
 constexpr int32_t kDataBits = 8;
 constexpr int32_t kStopBitCode = 0;

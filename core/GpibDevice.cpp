@@ -49,7 +49,10 @@ ViStatus CGpibDevice::WriteParts(const char* first, size_t firstLength, const ch
                                  size_t secondLength) {
     RequireSession();
     // Serial lines end every command with a line feed; GPIB sends the text as it is.
-    const bool serial = m_intfType == VI_INTF_ASRL;
+    const bool serial = IsSerial();
+    if (serial) {
+        DiscardPendingInput();
+    }
     const size_t length = firstLength + secondLength + (serial ? 1 : 0);
     const char* data = first;
     char local[512];
@@ -128,19 +131,122 @@ ViStatus CGpibDevice::ReadString(std::string& reply) {
     return m_status;
 }
 
+void CGpibDevice::DiscardPendingInput() {
+    // A failure leaves stale bytes at worst; the reply read then tells.
+    visa::Flush(m_session, VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD);
+}
+
+template <class Transfer>
+ViStatus CGpibDevice::BinaryRead(Transfer transfer) {
+    SetTermCharEnabled(false);
+    // On a serial line a read ends at the termination character by default
+    // (END_IN), and a block holds that byte anywhere: read by count only.
+    ViUInt16 endIn = VI_ASRL_END_TERMCHAR;
+    const bool serial = IsSerial();
+    bool endInChanged = false;
+    if (serial && visa::GetAttribute(m_session, VI_ATTR_ASRL_END_IN, &endIn) >= VI_SUCCESS) {
+        endInChanged =
+            visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, VI_ASRL_END_NONE) >= VI_SUCCESS;
+    }
+    const ViStatus status = transfer();
+    m_status = status;
+    bool restored = true;
+    if (endInChanged) {
+        restored = visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, endIn) >= VI_SUCCESS;
+    }
+    const ViStatus termChar = SetTermCharEnabled(true);
+    if (status < VI_SUCCESS || termChar < VI_SUCCESS || !restored) {
+        ThrowGpibException(this, kMsgReadFailed);
+    }
+    m_status = status;
+    return m_status;
+}
+
+ViStatus CGpibDevice::ReadExactly(uint8_t* buffer, uint32_t count, uint32_t& got) {
+    ViStatus status = VI_SUCCESS;
+    while (got < count) {
+        ViUInt32 n = 0;
+        status = visa::Read(m_session, buffer + got, count - got, &n);
+        if (status < VI_SUCCESS) {
+            return status;
+        }
+        if (n == 0 || n > count - got) {
+            return VI_ERROR_IO;  // a library that says success without bytes
+        }
+        got += n;
+    }
+    return status;
+}
+
+ViStatus CGpibDevice::ReadSerialBlock(uint8_t* buffer, uint32_t count, uint32_t& got) {
+    // A response header may come first ("C1:WF ALL,"): byte by byte up to "#".
+    ViStatus status = VI_SUCCESS;
+    do {
+        if (got == count) {
+            return status;  // no block in sight: the caller judges the reply
+        }
+        status = ReadExactly(buffer, got + 1, got);
+        if (status < VI_SUCCESS) {
+            return status;
+        }
+    } while (buffer[got - 1] != '#');
+    if (got == count) {
+        return status;
+    }
+    status = ReadExactly(buffer, got + 1, got);
+    const char digits = static_cast<char>(buffer[got - 1]);
+    if (status < VI_SUCCESS || digits < '1' || digits > '9') {
+        return status;  // not a definite-length block: the caller judges the reply
+    }
+    const uint32_t headerEnd = got + static_cast<uint32_t>(digits - '0');
+    if (headerEnd > count) {
+        return ReadExactly(buffer, count, got);
+    }
+    status = ReadExactly(buffer, headerEnd, got);
+    if (status < VI_SUCCESS) {
+        return status;
+    }
+    uint64_t length = 0;
+    for (uint32_t i = headerEnd - static_cast<uint32_t>(digits - '0'); i < headerEnd; ++i) {
+        if (buffer[i] < '0' || buffer[i] > '9') {
+            return status;
+        }
+        length = length * 10 + (buffer[i] - '0');
+    }
+    // What does not fit stays unread; the next query throws it away.
+    const uint64_t end = headerEnd + length;
+    return ReadExactly(buffer, end > count ? count : static_cast<uint32_t>(end), got);
+}
+
 ViStatus CGpibDevice::ReadBytesCounted(void* buffer, int32_t count, uint32_t& received) {
     RequireSession();
     received = 0;
-    SetTermCharEnabled(false);
-    ViUInt32 got = 0;
-    const ViStatus transfer =
-        visa::Read(m_session, static_cast<ViBuf>(buffer), static_cast<ViUInt32>(count), &got);
-    m_status = transfer;
-    const ViStatus restore = SetTermCharEnabled(true);
-    if (transfer < VI_SUCCESS || restore < VI_SUCCESS) {
-        ThrowGpibException(this, kMsgReadFailed);
+    const uint32_t size = count > 0 ? static_cast<uint32_t>(count) : 0;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t got = 0;
+    BinaryRead([&]() -> ViStatus {
+        if (IsSerial()) {
+            return ReadExactly(bytes, size, got);
+        }
+        ViUInt32 n = 0;
+        const ViStatus status = visa::Read(m_session, bytes, static_cast<ViUInt32>(count), &n);
+        got = n;
+        return status;
+    });
+    received = got > size ? size : got;
+    return m_status;
+}
+
+ViStatus CGpibDevice::ReadBlockCounted(void* buffer, int32_t count, uint32_t& received) {
+    if (!IsSerial()) {
+        return ReadBytesCounted(buffer, count, received);
     }
-    received = got > static_cast<ViUInt32>(count) ? static_cast<uint32_t>(count) : got;
+    RequireSession();
+    received = 0;
+    const uint32_t size = count > 0 ? static_cast<uint32_t>(count) : 0;
+    uint32_t got = 0;
+    BinaryRead([&] { return ReadSerialBlock(static_cast<uint8_t*>(buffer), size, got); });
+    received = got;
     return m_status;
 }
 
@@ -177,9 +283,8 @@ ViSession CGpibDevice::OpenResource(const std::string& resource) {
     return m_session;
 }
 
-bool CGpibDevice::Connect(const std::string& resource, int32_t baud, int32_t parity,
-                          int32_t dataBits, int32_t stopBits, bool softwareHandshake,
-                          int32_t timeoutMs) {
+bool CGpibDevice::Connect(const std::string& resource, int32_t parity, int32_t dataBits,
+                          int32_t stopBits, bool softwareHandshake, int32_t timeoutMs) {
     OpenResource(resource);
     if (m_session == 0) {
         return false;
@@ -189,7 +294,6 @@ bool CGpibDevice::Connect(const std::string& resource, int32_t baud, int32_t par
         const ViUInt16 flow = VI_ASRL_FLOW_RTS_CTS | VI_ASRL_FLOW_DTR_DSR |
                               (softwareHandshake ? VI_ASRL_FLOW_XON_XOFF : 0);
         m_status = visa::SetAttribute(m_session, VI_ATTR_ASRL_FLOW_CNTRL, flow);
-        m_status = visa::SetAttribute(m_session, VI_ATTR_ASRL_BAUD, static_cast<ViUInt32>(baud));
         m_status =
             visa::SetAttribute(m_session, VI_ATTR_ASRL_PARITY, static_cast<ViUInt32>(parity));
         m_status =

@@ -27,8 +27,10 @@ public:
     // raises 1220 when VISA cannot open it.
     ViSession OpenResource(const std::string& resource);
     // Opens and configures the session for its interface (serial or GPIB).
-    bool Connect(const std::string& resource, int32_t baud, int32_t parity, int32_t dataBits,
-                 int32_t stopBits, bool softwareHandshake, int32_t timeoutMs);
+    // A serial port keeps its configured rate: the instruments' rates differ
+    // and VISA's configuration is where the user sets the port's.
+    bool Connect(const std::string& resource, int32_t parity, int32_t dataBits, int32_t stopBits,
+                 bool softwareHandshake, int32_t timeoutMs);
     // Takes over a handle from the host; learns the interface type of the
     // session so that serial commands get their line feed in every call.
     bool Attach(int32_t handle);
@@ -41,8 +43,15 @@ public:
     ViStatus WriteString(const char* command);
     ViStatus WriteJoined(const char* first, const char* second);
 
-    // ReadBytes that also says how many bytes arrived.
+    // ReadBytes that also says how many bytes arrived: a block of exactly
+    // `count` bytes. On a serial line exactly that many are read, whatever
+    // the bytes are.
     ViStatus ReadBytesCounted(void* buffer, int32_t count, uint32_t& received);
+    // A reply that ends with a definite-length block ("#", n, n length
+    // digits, the data), at most `count` bytes. On GPIB one read like
+    // ReadBytesCounted; on a serial line read by the block's header, so that
+    // no read waits for bytes that never come.
+    ViStatus ReadBlockCounted(void* buffer, int32_t count, uint32_t& received);
     // Sets a session option; only 6 (repeat addressing) does anything.
     // Raises nothing: the status is left in GetLastStatus().
     int32_t SetOption(int32_t option, int32_t value);
@@ -58,6 +67,18 @@ private:
     ViStatus WriteParts(const char* first, size_t firstLength, const char* second,
                         size_t secondLength);
     ViStatus SetTermCharEnabled(bool enabled);
+    bool IsSerial() const { return m_intfType == VI_INTF_ASRL; }
+    // A binary read: the termination character off around it (and, on a
+    // serial line, reads ended by count only), put back whatever happened.
+    template <class Transfer>
+    ViStatus BinaryRead(Transfer transfer);
+    // Serial reads until `count` bytes are in `buffer`; a time-out when
+    // fewer arrive.
+    ViStatus ReadExactly(uint8_t* buffer, uint32_t count, uint32_t& got);
+    ViStatus ReadSerialBlock(uint8_t* buffer, uint32_t count, uint32_t& got);
+    // Serial: throws away what arrived and was not read, so that the next
+    // reply read is the one to the next query.
+    void DiscardPendingInput();
     void RequireSession();
 
     ViSession m_session;

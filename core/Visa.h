@@ -80,8 +80,11 @@ constexpr ViUInt16 VI_ASRL_END_TERMCHAR = 2;
 constexpr ViBoolean VI_FALSE = 0;
 constexpr ViBoolean VI_TRUE = 1;
 constexpr ViAccessMode VI_NO_LOCK = 0;
+// viFlush masks: discard what has arrived and not been read.
+constexpr ViUInt16 VI_READ_BUF_DISCARD = 4;
+constexpr ViUInt16 VI_IO_IN_BUF_DISCARD = 64;
 
-// The seven functions, with the signatures of the standard.
+// The functions, with the signatures of the standard.
 typedef ViStatus(ZVDS_VISA_CALL* ViOpenDefaultRMFn)(ViSession* rm);
 typedef ViStatus(ZVDS_VISA_CALL* ViOpenFn)(ViSession rm, ViConstRsrc name, ViAccessMode mode,
                                            ViUInt32 timeout, ViSession* vi);
@@ -92,3 +95,4 @@ typedef ViStatus(ZVDS_VISA_CALL* ViReadFn)(ViSession vi, ViBuf buf, ViUInt32 cou
                                            ViUInt32* received);
 typedef ViStatus(ZVDS_VISA_CALL* ViWriteFn)(ViSession vi, ViConstBuf buf, ViUInt32 count,
                                             ViUInt32* written);
+typedef ViStatus(ZVDS_VISA_CALL* ViFlushFn)(ViSession vi, ViUInt16 mask);

@@ -35,8 +35,7 @@ ViStatus OpenDefaultRM(ViSession* rm) {
     return api ? api->openDefaultRM(rm) : VI_ERROR_LIBRARY_NFOUND;
 }
 
-ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout,
-              ViSession* vi) {
+ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout, ViSession* vi) {
     const VisaApi* api = Visa();
     return api ? api->open(rm, name, mode, timeout, vi) : VI_ERROR_LIBRARY_NFOUND;
 }
@@ -64,6 +63,11 @@ ViStatus Read(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32* received) {
 ViStatus Write(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32* written) {
     const VisaApi* api = Visa();
     return api ? api->write(vi, buf, count, written) : VI_ERROR_LIBRARY_NFOUND;
+}
+
+ViStatus Flush(ViSession vi, ViUInt16 mask) {
+    const VisaApi* api = Visa();
+    return api ? api->flush(vi, mask) : VI_ERROR_LIBRARY_NFOUND;
 }
 
 }  // namespace visa

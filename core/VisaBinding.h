@@ -14,9 +14,10 @@ struct VisaApi {
     ViSetAttributeFn setAttribute;
     ViReadFn read;
     ViWriteFn write;
+    ViFlushFn flush;
 };
 
-// Fills all seven entries from one library; false when none is found.
+// Fills all entries from one library; false when none is found.
 bool BindVisaApi(VisaApi& api);
 
 // The bound functions, or null while no VISA library can be found. A later
@@ -26,13 +27,13 @@ const VisaApi* Visa();
 // Thin wrappers that fail with VI_ERROR_LIBRARY_NFOUND when nothing is bound.
 namespace visa {
 ViStatus OpenDefaultRM(ViSession* rm);
-ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout,
-              ViSession* vi);
+ViStatus Open(ViSession rm, const char* name, ViAccessMode mode, ViUInt32 timeout, ViSession* vi);
 ViStatus Close(ViObject vi);
 ViStatus GetAttribute(ViObject vi, ViAttr attr, void* value);
 ViStatus SetAttribute(ViObject vi, ViAttr attr, ViAttrState value);
 ViStatus Read(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32* received);
 ViStatus Write(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32* written);
+ViStatus Flush(ViSession vi, ViUInt16 mask);
 }  // namespace visa
 
 }  // namespace zvds

@@ -11,31 +11,33 @@
 
 #include "../core/Visa.h"
 #include "Instrument.h"
+#include "SerialLine.h"
 #include "SimApi.h"
 
 namespace zsim {
 
-enum class Call { OpenDefaultRM, Open, Close, GetAttribute, SetAttribute, Read, Write };
+enum class Call { OpenDefaultRM, Open, Close, GetAttribute, SetAttribute, Read, Write, Flush };
 
 ZSIM_API const char* CallName(Call call);
 
 // One VISA call as the simulator saw it.
 struct CallRecord {
     Call call;
-    ViSession session;   // the session the call was made on (the new one for viOpen)
+    ViSession session;     // the session the call was made on (the new one for viOpen)
     std::string resource;  // viOpen: the name asked for
-    ViAttr attribute;    // viGetAttribute / viSetAttribute
-    ViAttrState value;   // the value set or returned
-    std::string data;    // bytes written, or bytes read
-    ViUInt32 count;      // viRead / viWrite: count asked for
+    ViAttr attribute;      // viGetAttribute / viSetAttribute
+    ViAttrState value;     // the value set or returned; viFlush: the mask
+    std::string data;      // bytes written, or bytes read
+    ViUInt32 count;        // viRead / viWrite: count asked for
     ViStatus status;
 };
 
 enum class FaultKind {
-    Status,    // the call fails with `status`; a failed read loses the reply
-    Empty,     // a read returns no bytes (success); the reply is lost
-    Short,     // a read returns the first `keep` bytes of the reply as a whole message
-    Replace,   // a read returns `replacement` in place of the reply
+    Status,   // the call fails with `status`; a failed read loses the reply
+    Empty,    // a read returns no bytes (success); the reply is lost
+    Short,    // a read returns the first `keep` bytes of the reply as a whole message
+              // (serial: only `keep` bytes of the port's input ever arrived)
+    Replace,  // a read returns `replacement` in place of the reply
 };
 
 struct Fault {
@@ -59,6 +61,20 @@ ZSIM_API void Reset();
 // same resource; case does not matter.
 ZSIM_API void AddInstrument(const std::string& resource, std::shared_ptr<Instrument> instrument);
 ZSIM_API void RemoveInstrument(const std::string& resource);
+
+// The rate of a serial port whose settings nobody changed, as VISA gives it.
+constexpr ViUInt32 kDefaultBaud = 9600;
+// Puts an instrument on a serial resource ("ASRL1"): a byte stream with the
+// terminator the instrument sends after binary blocks, at the instrument's
+// own rate. A session at another rate gets garbled bytes both ways.
+// AddInstrument on a serial resource is this with LF at the default rate.
+ZSIM_API void AddSerialInstrument(const std::string& resource,
+                                  std::shared_ptr<Instrument> instrument, Terminator terminator,
+                                  ViUInt32 baud = kDefaultBaud);
+
+// Reads that ended in a time-out since Reset(). Simulated time does not wait,
+// so a test asserts here that a good transfer had none.
+ZSIM_API int TimeoutCount();
 
 ZSIM_API std::vector<CallRecord> Transcript();
 ZSIM_API void ClearTranscript();

@@ -1,6 +1,6 @@
-// The simulated VISA library: the seven VISA functions over instrument
-// models, with per-session attributes, read termination as vendor libraries
-// do it, a transcript of every call and injected faults.
+// The simulated VISA library: the VISA functions over instrument models, with
+// per-session attributes, read termination as vendor libraries do it, serial
+// ports as byte streams, a transcript of every call and injected faults.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Bench.h"
+#include "SerialPort.h"
 #include "Text.h"
 
 namespace zsim {
@@ -65,6 +66,8 @@ struct ArmedFault {
 struct State {
     std::recursive_mutex mutex;
     std::map<std::string, std::shared_ptr<Instrument>> instruments;
+    std::map<std::string, SerialPort> ports;  // the serial resources among them
+    int timeouts = 0;
     std::map<ViSession, Session> sessions;
     std::vector<CallRecord> transcript;
     std::vector<ArmedFault> faults;
@@ -153,6 +156,14 @@ Session* Find(State& s, ViObject vi) {
     return it == s.sessions.end() ? nullptr : &it->second;
 }
 
+SerialPort* PortOf(State& s, const Session& session) {
+    if (session.intfType != VI_INTF_ASRL) {
+        return nullptr;
+    }
+    auto it = s.ports.find(session.resource);
+    return it == s.ports.end() ? nullptr : &it->second;
+}
+
 Instrument* InstrumentOf(State& s, const Session& session) {
     auto it = s.instruments.find(session.resource);
     return it == s.instruments.end() ? nullptr : it->second.get();
@@ -201,6 +212,50 @@ public:
     CallRecord record;
 };
 
+// A read on a serial port: the port's input as a byte stream. Faults act on
+// what has arrived: a failed read loses it, a short one keeps its first bytes.
+ViStatus ReadSerial(State& s, Session& session, SerialPort& port, ViBuf buffer, ViUInt32 count,
+                    ViUInt32* received, CallRecord& r) {
+    port.Arrive(static_cast<ViUInt32>(AttributeOf(session, VI_ATTR_ASRL_BAUD)));
+    if (const Fault* f = TakeFault(s, Call::Read, session.lastWrite, 0)) {
+        switch (f->kind) {
+            case FaultKind::Status:
+                port.input.clear();
+                if (f->status == VI_ERROR_TMO) {
+                    ++s.timeouts;
+                }
+                return f->status;
+            case FaultKind::Empty:
+                port.input.clear();
+                return VI_SUCCESS;
+            case FaultKind::Short:
+                if (port.input.size() > f->keep) {
+                    port.input.resize(f->keep);
+                }
+                break;
+            case FaultKind::Replace:
+                port.input = f->replacement;
+                break;
+        }
+    }
+    // The termination character ends a read when END_IN says so, and also
+    // when TERMCHAR_EN is set.
+    const bool stopAtTermChar = AttributeOf(session, VI_ATTR_ASRL_END_IN) == VI_ASRL_END_TERMCHAR ||
+                                AttributeOf(session, VI_ATTR_TERMCHAR_EN) != VI_FALSE;
+    const char termChar = static_cast<char>(AttributeOf(session, VI_ATTR_TERMCHAR));
+    const ViStatus status = port.Read(count, stopAtTermChar, termChar, r.data);
+    if (buffer != nullptr) {
+        memcpy(buffer, r.data.data(), r.data.size());
+    }
+    if (received != nullptr) {
+        *received = static_cast<ViUInt32>(r.data.size());
+    }
+    if (status == VI_ERROR_TMO) {
+        ++s.timeouts;
+    }
+    return status;
+}
+
 }  // namespace
 
 const char* CallName(Call call) {
@@ -219,6 +274,8 @@ const char* CallName(Call call) {
             return "viRead";
         case Call::Write:
             return "viWrite";
+        case Call::Flush:
+            return "viFlush";
     }
     return "?";
 }
@@ -234,6 +291,8 @@ void Reset() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.instruments.clear();
+    s.ports.clear();
+    s.timeouts = 0;
     // Resource managers live as long as the process, as in a real library:
     // a plug-in keeps its own open from one test to the next. Session numbers
     // are never reused, so a stale handle never meets a new session.
@@ -249,13 +308,38 @@ void Reset() {
 void AddInstrument(const std::string& resource, std::shared_ptr<Instrument> instrument) {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    s.instruments[CanonicalResource(resource)] = std::move(instrument);
+    const std::string canonical = CanonicalResource(resource);
+    ViUInt16 type = 0, number = 0;
+    if (InterfaceOf(canonical, type, number) && type == VI_INTF_ASRL) {
+        AddSerialInstrument(canonical, std::move(instrument), Terminator::Lf);
+        return;
+    }
+    s.instruments[canonical] = std::move(instrument);
+}
+
+void AddSerialInstrument(const std::string& resource, std::shared_ptr<Instrument> instrument,
+                         Terminator terminator, ViUInt32 baud) {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    const std::string canonical = CanonicalResource(resource);
+    SerialPort port;
+    port.line = std::make_shared<SerialLine>(instrument, terminator);
+    port.baud = baud;
+    s.ports[canonical] = std::move(port);
+    s.instruments[canonical] = std::move(instrument);
 }
 
 void RemoveInstrument(const std::string& resource) {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.instruments.erase(CanonicalResource(resource));
+    s.ports.erase(CanonicalResource(resource));
+}
+
+int TimeoutCount() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return s.timeouts;
 }
 
 std::vector<CallRecord> Transcript() {
@@ -493,7 +577,12 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viWrite(ViSession vi, ViConstBuf buffer, ViUIn
         return call.Finish(f->status);  // the instrument never saw it
     }
     session->lastWrite = r.data;
-    if (Instrument* instrument = InstrumentOf(s, *session)) {
+    if (SerialPort* port = PortOf(s, *session)) {
+        if (s.recording) {
+            s.writes.push_back(r.data);
+        }
+        port->Write(r.data, static_cast<ViUInt32>(AttributeOf(*session, VI_ATTR_ASRL_BAUD)));
+    } else if (Instrument* instrument = InstrumentOf(s, *session)) {
         if (s.recording) {
             s.writes.push_back(r.data);
         }
@@ -517,6 +606,9 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viRead(ViSession vi, ViBuf buffer, ViUInt32 co
     Session* session = Find(s, vi);
     if (session == nullptr || session->isManager) {
         return call.Finish(VI_ERROR_INV_OBJECT);
+    }
+    if (SerialPort* port = PortOf(s, *session)) {
+        return call.Finish(ReadSerial(s, *session, *port, buffer, count, received, r));
     }
     Instrument* instrument = InstrumentOf(s, *session);
     std::deque<std::string>* outbox = instrument ? &instrument->Outbox() : nullptr;
@@ -548,6 +640,7 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viRead(ViSession vi, ViBuf buffer, ViUInt32 co
         }
     }
     if (outbox == nullptr || outbox->empty()) {
+        ++s.timeouts;
         return call.Finish(VI_ERROR_TMO);  // nothing to say: the read times out
     }
     const bool serial = session->intfType == VI_INTF_ASRL;
@@ -591,5 +684,27 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viRead(ViSession vi, ViBuf buffer, ViUInt32 co
     } else {
         message.erase(0, n);
     }
+    if (status == VI_ERROR_TMO) {
+        ++s.timeouts;
+    }
     return call.Finish(status);
+}
+
+ZSIM_VISA ViStatus ZVDS_VISA_CALL viFlush(ViSession vi, ViUInt16 mask) {
+    CallScope call(Call::Flush, vi);
+    State& s = call.state;
+    call.record.value = mask;
+    Session* session = Find(s, vi);
+    if (session == nullptr || session->isManager) {
+        return call.Finish(VI_ERROR_INV_OBJECT);
+    }
+    if (const Fault* f = TakeFault(s, Call::Flush, session->lastWrite, 0)) {
+        return call.Finish(f->status);
+    }
+    SerialPort* port = PortOf(s, *session);
+    if (port != nullptr && (mask & (VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD)) != 0) {
+        port->Arrive(static_cast<ViUInt32>(AttributeOf(*session, VI_ATTR_ASRL_BAUD)));
+        port->input.clear();  // whatever has arrived is gone
+    }
+    return call.Finish(VI_SUCCESS);
 }

@@ -3,8 +3,9 @@
 # Usage: check_pe_exports.sh OBJDUMP DLL MODE
 #   MODE plugin: a plug-in; exactly the host's names at their ordinals
 #                (registration at 1 and 2), nothing else.
-#   MODE visa:   the simulated VISA32.dll; its seven VISA functions by name at
-#                their standard ordinals (the C++ control API besides).
+#   MODE visa:   the simulated VISA32.dll; its VISA functions by name at
+#                their standard ordinals, viFlush by name (the C++ control API
+#                besides).
 # Either way only Windows system DLLs may be imported.
 set -eu
 objdump=$1 dll=$2 mode=$3
@@ -30,7 +31,10 @@ case $mode in
 141 viOpenDefaultRM
 256 viRead
 257 viWrite"
-    got=$(printf '%s\n' "$actual" | awk '$2 ~ /^vi/' | sort -n) ;;
+    got=$(printf '%s\n' "$actual" | awk '$2 ~ /^vi/ && $2 != "viFlush"' | sort -n)
+    printf '%s\n' "$actual" | awk '$2 == "viFlush" { found = 1 } END { exit !found }' ||
+      { echo "$(basename "$dll") does not export viFlush"; exit 1; }
+    by_name=viFlush ;;
   plugin)
     expected="1 DllRegisterServer
 2 DllUnregisterServer
@@ -57,8 +61,8 @@ if printf '%s\n' "$dump" | grep -q 'file format pei\?-i386'; then
   for entry in ZVDS_Open@8 ZVDS_Close@4 ZVDS_EnumValidChannels@8 ZVDS_ReadWaveform@16 \
     ZVDS_HasLongData@4 ZVDS_GetErrMessage@16 DllRegisterServer@0 DllUnregisterServer@0 \
     viOpenDefaultRM@4 viOpen@20 viClose@4 viGetAttribute@12 viSetAttribute@12 viRead@16 \
-    viWrite@16; do
-    case " $(printf '%s\n' "$got" | awk '{print $2}' | tr '\n' ' ') " in
+    viWrite@16 viFlush@8; do
+    case " $(printf '%s\n' "$got" | awk '{print $2}' | tr '\n' ' ') ${by_name:-} " in
       *" ${entry%@*} "*)
         printf '%s\n' "$symbols" | grep -q " _$entry\$" ||
           { echo "${entry%@*} is not __stdcall with ${entry#*@} bytes of arguments"; exit 1; } ;;

@@ -33,6 +33,7 @@ bool BindFrom(void* library, VisaApi& api) {
     ok = Take(library, "viSetAttribute", api.setAttribute) && ok;
     ok = Take(library, "viRead", api.read) && ok;
     ok = Take(library, "viWrite", api.write) && ok;
+    ok = Take(library, "viFlush", api.flush) && ok;
     return ok;
 }
 

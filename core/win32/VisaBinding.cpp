@@ -1,5 +1,6 @@
 // Windows: VISA32.dll, loaded on the first VISA call; its functions are taken
-// by export ordinal, as every vendor's VISA32.dll numbers them alike.
+// by export ordinal, as every vendor's VISA32.dll numbers them alike, and
+// viFlush by its name.
 #include "../VisaBinding.h"
 
 #include <windows.h>
@@ -12,6 +13,13 @@ template <class Fn>
 bool Take(HMODULE library, WORD ordinal, Fn& out) {
     const FARPROC proc = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
     // Through the generic function type, which converts to any other.
+    out = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
+    return proc != nullptr;
+}
+
+template <class Fn>
+bool TakeByName(HMODULE library, const char* name, Fn& out) {
+    const FARPROC proc = GetProcAddress(library, name);
     out = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc));
     return proc != nullptr;
 }
@@ -30,6 +38,7 @@ bool BindVisaApi(VisaApi& api) {
     ok = Take(library, 134, api.setAttribute) && ok;
     ok = Take(library, 256, api.read) && ok;
     ok = Take(library, 257, api.write) && ok;
+    ok = TakeByName(library, "viFlush", api.flush) && ok;
     if (!ok) {
         FreeLibrary(library);
         return false;

@@ -123,10 +123,10 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
     std::unique_ptr<uint8_t[]> reply(new uint8_t[kReplySize]);
     // Every 4th point, at most 12288 of them, from the first, all segments.
     device.WriteString("WFSU SP,4,NP,12288,FP,0,SN,0");
-    // Descriptor and data points of the trace, as one block.
+    // Descriptor and data points of the trace, as one block after the response header.
     device.WriteJoined(channel, ":WAVEFORM?");
     uint32_t received = 0;
-    device.ReadBytesCounted(reply.get(), kReplySize, received);
+    device.ReadBlockCounted(reply.get(), kReplySize, received);
     const int32_t result = ConvertWaveformReply(reply.get(), received, samples);
     if (result != 0) {
         ThrowGpibException(&device, result);

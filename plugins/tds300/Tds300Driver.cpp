@@ -39,7 +39,7 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 
     uint8_t reply[tds300::kReplyBuffer];
     uint32_t received = 0;
-    device.ReadBytesCounted(reply, static_cast<int32_t>(sizeof(reply)), received);
+    device.ReadBlockCounted(reply, static_cast<int32_t>(sizeof(reply)), received);
     if (!tds300::ConvertCurve(reply, received, samples)) {
         ThrowGpibException(&device, kMsgBadResponse);
     }

@@ -10,8 +10,8 @@
 
 namespace {
 
-using ztest::Dialogue;
 using zsim::Call;
+using ztest::Dialogue;
 
 class EntryFrameTest : public ztest::SimTest {
 protected:
@@ -40,10 +40,10 @@ TEST_F(EntryFrameTest, OpenConnectsAndHandsOutTheSession) {
     int32_t handle = 0;
     ASSERT_EQ(P().Open("dev5", &handle), 0);
     const auto transcript = zsim::Transcript();
-    EXPECT_EQ(Dialogue(transcript),
-              (std::vector<std::string>{"viOpen \"GPIB0::5\"", "viGetAttribute 0x3FFF0171",
-                                        "viGetAttribute 0x3FFF0176",
-                                        "viSetAttribute 0x3FFF001A=10000"}));
+    EXPECT_EQ(
+        Dialogue(transcript),
+        (std::vector<std::string>{"viOpen \"GPIB0::5\"", "viGetAttribute 0x3FFF0171",
+                                  "viGetAttribute 0x3FFF0176", "viSetAttribute 0x3FFF001A=10000"}));
     EXPECT_EQ(handle, static_cast<int32_t>(transcript[0].session));
     EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(handle)));
     EXPECT_EQ(P().Close(handle), 0);
@@ -53,7 +53,7 @@ TEST_F(EntryFrameTest, SerialAddressIsServedWithLineSettings) {
     int32_t handle = 0;
     ASSERT_EQ(P().Open("COM2", &handle), 0);
     const auto sets = ztest::Only(zsim::Transcript(), Call::SetAttribute);
-    EXPECT_EQ(sets.size(), 7u);
+    EXPECT_EQ(sets.size(), 6u);  // the line speed stays as VISA configured it
     // A later call on the handle still frames its commands for the serial line.
     serial_->On("WAV? A", "OK");
     uint16_t samples[16];

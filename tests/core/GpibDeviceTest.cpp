@@ -11,8 +11,8 @@
 
 namespace {
 
-using ztest::Dialogue;
 using zsim::Call;
+using ztest::Dialogue;
 
 // Runs fn and returns the message number it raised, 0 if none.
 template <class Fn>
@@ -44,33 +44,33 @@ protected:
 
     void Connect(CGpibDevice& device, const char* resource, int32_t stopBits = 0,
                  bool handshake = false) {
-        device.Connect(resource, 1000, 0, 8, stopBits, handshake, 10000);
+        device.Connect(resource, 0, 8, stopBits, handshake, 10000);
     }
 
     std::map<std::string, std::shared_ptr<zsim::ScriptedInstrument>> instruments_;
 };
 
-TEST_F(GpibDeviceTest, ConnectSerialMakesSevenSettingsInOrder) {
+// The port keeps its configured line speed: no VI_ATTR_ASRL_BAUD.
+TEST_F(GpibDeviceTest, ConnectSerialMakesSixSettingsInOrder) {
     CGpibDevice device;
     Connect(device, "ASRL1");
     EXPECT_EQ(Dialogue(zsim::Transcript()),
               (std::vector<std::string>{
                   "viOpen \"ASRL1\"", "viGetAttribute 0x3FFF0171", "viGetAttribute 0x3FFF0176",
-                  "viSetAttribute 0x3FFF0025=6", "viSetAttribute 0x3FFF0021=1000",
-                  "viSetAttribute 0x3FFF0023=0", "viSetAttribute 0x3FFF0022=8",
-                  "viSetAttribute 0x3FFF0024=10", "viSetAttribute 0x3FFF0018=10",
-                  "viSetAttribute 0x3FFF001A=10000"}));
+                  "viSetAttribute 0x3FFF0025=6", "viSetAttribute 0x3FFF0023=0",
+                  "viSetAttribute 0x3FFF0022=8", "viSetAttribute 0x3FFF0024=10",
+                  "viSetAttribute 0x3FFF0018=10", "viSetAttribute 0x3FFF001A=10000"}));
     EXPECT_EQ(device.InterfaceType(), VI_INTF_ASRL);
     EXPECT_EQ(device.InterfaceNumber(), 1);
 }
 
 TEST_F(GpibDeviceTest, ConnectGpibSetsOnlyTheTimeout) {
     CGpibDevice device;
-    EXPECT_TRUE(device.Connect("GPIB0::5", 1000, 0, 8, 0, false, 10000));
-    EXPECT_EQ(Dialogue(zsim::Transcript()),
-              (std::vector<std::string>{"viOpen \"GPIB0::5\"", "viGetAttribute 0x3FFF0171",
-                                        "viGetAttribute 0x3FFF0176",
-                                        "viSetAttribute 0x3FFF001A=10000"}));
+    EXPECT_TRUE(device.Connect("GPIB0::5", 0, 8, 0, false, 10000));
+    EXPECT_EQ(
+        Dialogue(zsim::Transcript()),
+        (std::vector<std::string>{"viOpen \"GPIB0::5\"", "viGetAttribute 0x3FFF0171",
+                                  "viGetAttribute 0x3FFF0176", "viSetAttribute 0x3FFF001A=10000"}));
     EXPECT_EQ(device.ResourceName(), "GPIB0::5");
 }
 
