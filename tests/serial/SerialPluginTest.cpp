@@ -1,0 +1,162 @@
+// Every plug-in over a simulated serial line: whole waveforms with each
+// terminator the instruments send, several in a row on one handle, no
+// time-out in a good transfer, a block cut short, the line speed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "Families.h"
+#include "SimFixture.h"
+
+namespace {
+
+using reliability::Families;
+using reliability::Family;
+using zsim::Terminator;
+
+const Terminator kTerminators[] = {Terminator::Lf, Terminator::CrLf, Terminator::None};
+
+// The command that asks each family for its block.
+std::string BlockQuery(const Family& family) {
+    const std::string name = family.name;
+    if (name == "dso_lc9350") {
+        return ":WAVEFORM?";
+    }
+    if (name == "dso_tds300") {
+        return "CURVE?";
+    }
+    return "WAV OUT";
+}
+
+constexpr uint16_t kUntouched = 0xBEEF;
+
+class SerialPluginTest : public ztest::SimTest {
+protected:
+    // The samples the plug-in reads from the same instrument on GPIB.
+    std::vector<uint16_t> GpibSamples(const Family& family) {
+        zsim::AddInstrument(family.resource, family.make(false).instrument);
+        ztest::Plugin& plugin = reliability::PluginOf(family);
+        int32_t handle = 0;
+        EXPECT_EQ(plugin.Open(family.address, &handle), 0);
+        std::vector<uint16_t> samples(static_cast<size_t>(family.points), kUntouched);
+        EXPECT_EQ(plugin.ReadWaveform(handle, family.channel, samples.data(), 0), 0);
+        plugin.Close(handle);
+        zsim::Reset();
+        return samples;
+    }
+
+    int32_t Read(const Family& family, int32_t handle, std::vector<uint16_t>& samples) {
+        samples.assign(static_cast<size_t>(family.points), kUntouched);
+        return reliability::PluginOf(family).ReadWaveform(handle, family.channel, samples.data(),
+                                                          0);
+    }
+
+    static void ExpectEndInPutBack(int32_t handle) {
+        ViAttrState endIn = 0;
+        ASSERT_TRUE(
+            zsim::SessionAttribute(static_cast<ViSession>(handle), VI_ATTR_ASRL_END_IN, endIn));
+        EXPECT_EQ(endIn, VI_ASRL_END_TERMCHAR);
+    }
+};
+
+TEST_F(SerialPluginTest, WholeWaveformsInARowWithEveryTerminatorAndNoTimeOut) {
+    for (const Family& family : Families()) {
+        const std::vector<uint16_t> expected = GpibSamples(family);
+        for (Terminator terminator : kTerminators) {
+            SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator));
+            zsim::Reset();
+            zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
+            ztest::Plugin& plugin = reliability::PluginOf(family);
+            int32_t handle = 0;
+            ASSERT_EQ(plugin.Open("COM3", &handle), 0);
+            std::vector<uint16_t> samples;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(Read(family, handle, samples), 0) << "read " << i;
+                EXPECT_EQ(samples, expected) << "read " << i;
+                ExpectEndInPutBack(handle);
+            }
+            // An identification right after a read gets its own reply.
+            int32_t second = 0;
+            EXPECT_EQ(plugin.Open("COM3", &second), 0);
+            EXPECT_EQ(zsim::TimeoutCount(), 0);
+            plugin.Close(second);
+            plugin.Close(handle);
+        }
+    }
+}
+
+TEST_F(SerialPluginTest, TheBlocksHoldLineFeedsCarriageReturnsAndHashes) {
+    // Otherwise the tests above would not show that a block is read by count.
+    for (const Family& family : Families()) {
+        SCOPED_TRACE(family.name);
+        zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, Terminator::Lf);
+        ztest::Plugin& plugin = reliability::PluginOf(family);
+        int32_t handle = 0;
+        ASSERT_EQ(plugin.Open("COM3", &handle), 0);
+        zsim::ClearTranscript();
+        std::vector<uint16_t> samples;
+        ASSERT_EQ(Read(family, handle, samples), 0);
+        std::string block;
+        for (const zsim::CallRecord& r : ztest::Only(zsim::Transcript(), zsim::Call::Read)) {
+            if (r.data.size() > 16) {
+                block += r.data;
+            }
+        }
+        EXPECT_NE(block.find('\n'), std::string::npos);
+        EXPECT_NE(block.find('\r'), std::string::npos);
+        EXPECT_NE(block.find('#', 1), std::string::npos);
+        plugin.Close(handle);
+        zsim::Reset();
+    }
+}
+
+TEST_F(SerialPluginTest, ABlockCutShortLeavesTheSamplesAndTheNextReadIsGood) {
+    for (const Family& family : Families()) {
+        const std::vector<uint16_t> expected = GpibSamples(family);
+        for (Terminator terminator : kTerminators) {
+            SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator));
+            zsim::Reset();
+            zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
+            ztest::Plugin& plugin = reliability::PluginOf(family);
+            int32_t handle = 0;
+            ASSERT_EQ(plugin.Open("COM3", &handle), 0);
+            zsim::Fault cut;
+            cut.call = zsim::Call::Read;
+            cut.command = BlockQuery(family);
+            cut.kind = zsim::FaultKind::Short;
+            cut.keep = 300;
+            zsim::ArmFault(cut);
+            std::vector<uint16_t> samples;
+            const int32_t result = Read(family, handle, samples);
+            EXPECT_TRUE(result == 1231 || result == 1236) << result;
+            EXPECT_EQ(samples, std::vector<uint16_t>(samples.size(), kUntouched));
+            ExpectEndInPutBack(handle);
+            EXPECT_EQ(Read(family, handle, samples), 0);
+            EXPECT_EQ(samples, expected);
+            plugin.Close(handle);
+        }
+    }
+}
+
+TEST_F(SerialPluginTest, APortAtAnotherRateThanTheInstrumentReachesNothing) {
+    for (const Family& family : Families()) {
+        SCOPED_TRACE(family.name);
+        zsim::Reset();
+        // The instrument runs at 19200; the port keeps VISA's default rate.
+        zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, Terminator::Lf, 19200);
+        int32_t handle = 0;
+        const int32_t result = reliability::PluginOf(family).Open("COM3", &handle);
+        // LeCroy and TDS identify by a reply; the others find out at the first read.
+        if (result == 0) {
+            std::vector<uint16_t> samples;
+            EXPECT_NE(Read(family, handle, samples), 0);
+            reliability::PluginOf(family).Close(handle);
+        }
+        EXPECT_GT(zsim::TimeoutCount(), 0);
+    }
+}
+
+}  // namespace
