@@ -131,9 +131,25 @@ void InstallDemoBench() {
     AddInstrument("GPIB0::4", MakeRhx6000());
     AddInstrument("GPIB0::5", MakeTds320());
     AddInstrument("GPIB0::6", MakeRvt8801());
+    // The same families on serial ports, at VISA's default rate so that they
+    // answer without any setting, with the terminators real ones send.
+    AddSerialInstrument("ASRL1", MakeTds320(), Terminator::Lf);
+    AddSerialInstrument("ASRL2", MakeLeCroy("9354AM", "DEV1"), Terminator::CrLf);
+    AddSerialInstrument("ASRL3", MakeRhx4403(), Terminator::None);
+    AddSerialInstrument("ASRL4", MakeRhx6000(), Terminator::Lf);
+    AddSerialInstrument("ASRL5", MakeRvt8801(), Terminator::CrLf);
 }
 
-bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape) {
+bool DemoShape(const std::string& given, const std::string& channel, WaveShape& shape) {
+    // A serial instrument shows what its GPIB twin shows.
+    const char* const kSerialTwins[][2] = {
+        {"COM1", "DEV5"}, {"COM2", "DEV1"}, {"COM3", "DEV3"}, {"COM4", "DEV4"}, {"COM5", "DEV6"}};
+    std::string address = given;
+    for (const auto& twin : kSerialTwins) {
+        if (address == twin[0]) {
+            address = twin[1];
+        }
+    }
     for (const Assignment& a : kAssignments) {
         if (address == a.address && channel == a.channel) {
             shape = a.shape;

@@ -7,6 +7,14 @@
 //   DEV4  RHX6104 (DUAL)  CH1 sine, CH2 ringing square, REF1..REF20 ramp
 //   DEV5  TDS 320         CH1 sine, CH2 decaying burst, MATH1 ringing square, REF1/2 ramp
 //   DEV6  RVT8801         CH1 ringing square, CH2 ramp, MEM1 sine (MEM2 off)
+//
+// and on serial ports at 9600 baud, each showing what its GPIB twin shows:
+//
+//   COM1  TDS 320   (as DEV5), LF after blocks
+//   COM2  9354AM    (as DEV1), CR LF after blocks
+//   COM3  RHX4403A  (as DEV3), nothing after blocks
+//   COM4  RHX6104   (as DEV4), LF after blocks
+//   COM5  RVT8801   (as DEV6), CR LF after blocks
 #pragma once
 
 #include <string>
@@ -16,7 +24,8 @@
 
 namespace zsim {
 
-// Puts the bench's instruments at their addresses (GPIB0::1 to GPIB0::6).
+// Puts the bench's instruments at their addresses (GPIB0::1 to GPIB0::6,
+// ASRL1 to ASRL5).
 ZSIM_API void InstallDemoBench();
 
 // The signal shown on a channel of the bench; false when the bench has no

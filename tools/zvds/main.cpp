@@ -424,6 +424,7 @@ const BenchEntry kBench[] = {
     {"lc9350", "DEV1", "LeCroy 9354"},       {"lc9350", "DEV2", "LeCroy 9350"},
     {"rhx4402", "DEV3", "RHX4403A"},         {"rhx6000", "DEV4", "RHX6000 (dual)"},
     {"tds300", "DEV5", "Tektronix TDS 320"}, {"rvt8800", "DEV6", "RVT8801"},
+    {"tds300", "COM1", "TDS 320 (serial)"},
 };
 
 int CmdDemo(const Options& o) {
