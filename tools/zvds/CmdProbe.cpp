@@ -6,6 +6,7 @@
 #include "Context.h"
 #include "Instrument.h"
 #include "Trace.h"
+#include "VisaSetup.h"
 
 namespace zvds_tool {
 
@@ -19,7 +20,7 @@ struct ProbeOptions {
 
 int RunProbe(const ProbeOptions& o, const Context& ctx) {
     std::string error;
-    if (ctx.sim && !StartBench(error)) {
+    if (!PrepareVisa(ctx, error)) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
@@ -77,6 +78,7 @@ void AddProbeCommand(CLI::App& app, Context& ctx) {
         ->required();
     sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
     sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddTraceOption(sub, ctx);
     sub->add_flag("--json", o->json, "one JSON object for scripts");
     sub->callback([&ctx, o] { ctx.exit = RunProbe(*o, ctx); });
 }

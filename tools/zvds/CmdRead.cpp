@@ -11,6 +11,7 @@
 #include "Context.h"
 #include "Instrument.h"
 #include "Trace.h"
+#include "VisaSetup.h"
 
 namespace zvds_tool {
 
@@ -46,7 +47,7 @@ bool WriteFile(const std::string& path, const std::string& content) {
 
 int RunRead(const ReadOptions& o, const Context& ctx) {
     std::string error;
-    if (ctx.sim && !StartBench(error)) {
+    if (!PrepareVisa(ctx, error)) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
@@ -137,6 +138,7 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
     sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
     sub->add_option("CHANNEL", o->channels, "channel names")->required();
     sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddTraceOption(sub, ctx);
     sub->add_option("--count", o->count, "captures to take")
         ->check(WholeNumber())
         ->check(CLI::Range(1, 1000000000));

@@ -12,5 +12,7 @@ void AddRegisterCommands(CLI::App& app, Context& ctx);  // register and unregist
 void AddProbeCommand(CLI::App& app, Context& ctx);
 void AddReadCommand(CLI::App& app, Context& ctx);
 void AddDemoCommand(CLI::App& app, Context& ctx);
+void AddScanCommand(CLI::App& app, Context& ctx);
+void AddDoctorCommand(CLI::App& app, Context& ctx);
 
 }  // namespace zvds_tool

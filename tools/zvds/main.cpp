@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     AddProbeCommand(app, ctx);
     AddReadCommand(app, ctx);
     AddDemoCommand(app, ctx);
+    AddScanCommand(app, ctx);
+    AddDoctorCommand(app, ctx);
 
     // Errors name the command and show its usage, on standard error.
     app.failure_message([](const CLI::App* root, const CLI::Error& e) {
