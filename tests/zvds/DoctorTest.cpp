@@ -22,21 +22,29 @@ const char kSimulatorFile[] = "libzvds_visa_sim.so";
 
 TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
     const ToolResult r = Run({"doctor", "--sim"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
     const auto visa = LinesWith(r.out, "VISA library: ");
     ASSERT_EQ(visa.size(), 1u) << r.out;
     EXPECT_NE(visa[0].find(kSimulatorFile), std::string::npos) << visa[0];
 #if !defined(_WIN32)
+    // Windows has one registry, where other programs may have left entries.
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("registry store: " + dir_ + "/registry/machine.reg\n    writable\n"),
               std::string::npos)
         << r.out;
 #endif
+    const size_t from = r.out.find("plug-ins beside the tool");
+    const size_t to = r.out.find("registered plug-ins");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << r.out;
+    const std::string beside = r.out.substr(from, to - from);
     for (const char* name : {"lc9350", "rhx4402", "rhx6000", "tds300", "rvt8800"}) {
-        EXPECT_EQ(LinesWith(r.out, std::string("  ") + name + "  ").size(), 1u) << r.out;
+        EXPECT_EQ(LinesWith(beside, std::string("  ") + name + "  ").size(), 1u) << r.out;
     }
-    EXPECT_EQ(LinesWith(r.out, "    loads").size(), 5u) << r.out;
+    EXPECT_EQ(LinesWith(beside, "    loads").size(), 5u) << r.out;
 }
 
+#if !defined(_WIN32)
+
+// Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Doctor, ReportsRegisteredPlugins) {
     ASSERT_EQ(Run({"register", DSO_RVT8800_PATH}).status, 0);
     const ToolResult r = Run({"doctor", "--sim"});
@@ -46,8 +54,6 @@ TEST_F(Doctor, ReportsRegisteredPlugins) {
     EXPECT_NE(r.out.find(DSO_RVT8800_PATH, at), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    loads", at), std::string::npos) << r.out;
 }
-
-#if !defined(_WIN32)
 
 TEST_F(Doctor, NamesTheLibrariesTriedWhenThereIsNone) {
     for (const char* name : zvds::kVisaLibraryNames) {

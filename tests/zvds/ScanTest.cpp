@@ -62,19 +62,20 @@ TEST_F(Scan, GivenAddressesAreTriedAsTheyAre) {
         << r.out;
 }
 
-TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
-    ASSERT_EQ(Run({"register", DSO_TDS300_PATH}).status, 0);
-    const ToolResult r = Run({"scan", "--sim", "DEV5"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(LinesWith(r.out, "DEV5").size(), 1u) << r.out;
-}
-
 TEST_F(Scan, UsageErrors) {
     EXPECT_EQ(Run({"scan", "--bogus"}).status, 2);
     EXPECT_EQ(Run({"scan", "--trace"}).status, 2);  // FILE missing
 }
 
 #if !defined(_WIN32)
+
+// Linux: the registry store is the test's own; Windows has one registry.
+TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
+    ASSERT_EQ(Run({"register", DSO_TDS300_PATH}).status, 0);
+    const ToolResult r = Run({"scan", "--sim", "DEV5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LinesWith(r.out, "DEV5").size(), 1u) << r.out;
+}
 
 TEST_F(Scan, TraceShowsTheIdentificationQueryAndItsReply) {
     const std::string trace = dir_ + "/trace.txt";
