@@ -14,7 +14,11 @@ namespace {
 class FindResources : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(_WIN32)
+        void* sim = zhost::OpenLibrary("VISA32.dll", false);  // the one linked in
+#else
         void* sim = zhost::OpenLibrary(SIM_PATH, false);  // the one linked in
+#endif
         ASSERT_NE(sim, nullptr);
         find_ = reinterpret_cast<ViFindRsrcFn>(zhost::FindSymbol(sim, "viFindRsrc"));
         next_ = reinterpret_cast<ViFindNextFn>(zhost::FindSymbol(sim, "viFindNext"));
