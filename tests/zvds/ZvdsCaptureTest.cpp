@@ -3,6 +3,7 @@
 // kept when the run is interrupted, plots drawn to the family's scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>

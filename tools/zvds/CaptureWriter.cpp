@@ -94,7 +94,7 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
     const std::time_t whole = static_cast<std::time_t>(seconds.count());
     std::tm utc{};
 #if defined(_WIN32)
-    gmtime_s(&utc, &whole);
+    utc = *std::gmtime(&whole);  // the Windows C runtime's result is per thread
 #else
     gmtime_r(&whole, &utc);
 #endif
@@ -129,8 +129,8 @@ void CaptureWriter::Append(const Capture& capture, std::string& out) const {
     const std::vector<Trace>& traces = *capture.traces;
     if (m_format == Format::kJsonl) {
         nlohmann::ordered_json object = {{"capture", capture.number}, {"time", capture.time},
-                                 {"plugin", m_plugin},        {"family", m_family},
-                                 {"address", m_address},      {"channels", m_channels}};
+                                         {"plugin", m_plugin},        {"family", m_family},
+                                         {"address", m_address},      {"channels", m_channels}};
         nlohmann::ordered_json samples = nlohmann::ordered_json::array();
         nlohmann::ordered_json errors = nlohmann::ordered_json::object();
         for (size_t i = 0; i < traces.size(); ++i) {

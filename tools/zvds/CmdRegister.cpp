@@ -1,5 +1,6 @@
 // zvds register / unregister: DllRegisterServer and DllUnregisterServer of
 // plug-in files, as regsvr32 calls them, checked by reading the registry back.
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -17,9 +18,25 @@ struct RegisterOptions {
     std::vector<std::string> files;
 };
 
+// A path as text to compare: absolute, forward slashes; on Windows also
+// lower case and without a drive letter (Wine's Z: is the Unix root).
+std::string Comparable(const std::string& path) {
+    std::error_code error;
+    std::string text = std::filesystem::absolute(path, error).lexically_normal().string();
+#if defined(_WIN32)
+    for (char& c : text) {
+        c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (text.size() >= 2 && text[1] == ':') {
+        text.erase(0, 2);
+    }
+#endif
+    return text;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
+    return a == b || std::filesystem::equivalent(a, b, error) || Comparable(a) == Comparable(b);
 }
 
 // The family names registered for `path`.
