@@ -1,5 +1,7 @@
 #include "DemoBench.h"
 
+#include "Bench.h"
+
 #include <memory>
 
 #include "models/LeCroy93xx.h"
@@ -163,4 +165,8 @@ bool DemoShape(const std::string& given, const std::string& channel, WaveShape& 
 
 void zsim_InstallDemoBench() {
     zsim::InstallDemoBench();
+}
+
+void zsim_SetRecording(int on) {
+    zsim::SetRecording(on != 0);
 }

@@ -4,19 +4,11 @@
 
 #include <dlfcn.h>
 
+#include "../VisaLibraryNames.h"
+
 namespace zvds {
 
 namespace {
-
-// Tried in this order; the last one is an incomplete open-source library.
-const char* const kLibraryNames[] = {
-    "libivivisa.so.7",  // IVI shared components
-    "libvisa.so",       // NI-VISA
-    "libvisa.so.7",     // NI-VISA, legacy name
-    "libiovisa.so",     // Keysight IO Libraries
-    "librsvisa.so",     // Rohde & Schwarz VISA
-    "libvisa.so.0",
-};
 
 template <class Fn>
 bool Take(void* library, const char* name, Fn& out) {
@@ -43,7 +35,7 @@ bool BindVisaApi(VisaApi& api) {
     if (BindFrom(RTLD_DEFAULT, api)) {
         return true;
     }
-    for (const char* name : kLibraryNames) {
+    for (const char* name : kVisaLibraryNames) {
         // Kept loaded for the life of the process: sessions live in it.
         void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {

@@ -98,10 +98,14 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-bool LoadSimulatedBench(std::string& error) {
-    const std::string path = ProgramDirectory() + "/" + kSimulatorFile;
+std::string SimulatorPath() {
+    return ProgramDirectory() + "/" + kSimulatorFile;
+}
+
+bool LoadSimulatedBench(std::string& error, bool global) {
+    const std::string path = SimulatorPath();
     // Global, so that the plug-ins find the VISA functions in the process.
-    void* library = OpenLibrary(path, true);
+    void* library = OpenLibrary(path, global);
     if (library == nullptr) {
         error = "cannot load the simulated VISA library " + path + ": " + LastLoadError();
         return false;
@@ -113,6 +117,13 @@ bool LoadSimulatedBench(std::string& error) {
         return false;
     }
     install();
+    // No transcript: the tool never reads it, and a long capture run would
+    // keep every call of it in memory.
+    typedef void (*RecordingFn)(int);
+    auto recording = reinterpret_cast<RecordingFn>(FindSymbol(library, "zsim_SetRecording"));
+    if (recording != nullptr) {
+        recording(0);
+    }
     return true;  // kept loaded: the plug-ins' sessions live in it
 }
 
