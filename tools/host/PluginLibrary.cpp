@@ -1,5 +1,6 @@
 #include "PluginLibrary.h"
 
+#include "Locations.h"
 #include "SharedLibrary.h"
 
 #if defined(_WIN32)
@@ -99,7 +100,7 @@ std::string ProgramDirectory() {
 }
 
 bool LoadSimulatedBench(std::string& error) {
-    const std::string path = ProgramDirectory() + "/" + kSimulatorFile;
+    const std::string path = HelperLibraryPath(kSimulatorFile);
     // Global, so that the plug-ins find the VISA functions in the process.
     void* library = OpenLibrary(path, true);
     if (library == nullptr) {

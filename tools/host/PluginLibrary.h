@@ -47,10 +47,10 @@ private:
     std::string m_path;
 };
 
-// The folder of the running program (where the plug-ins are found by short name).
+// The folder of the running program (Locations.h: what is found from there).
 std::string ProgramDirectory();
 
-// Loads the simulated VISA library from beside the program so that plug-ins
+// Loads the simulated VISA library (HelperLibraryPath) so that plug-ins
 // loaded afterwards bind it, and installs the demonstration bench.
 bool LoadSimulatedBench(std::string& error);
 

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "Locations.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
 #include "Trace.h"
+#include "ZvdsVersion.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -33,6 +35,7 @@ enum Exit { kOk = 0, kInstrumentFailure = 1, kUsage = 2 };
 
 const char* const kUsageText =
     "usage: zvds <command> [options]\n"
+    "       zvds --version\n"
     "\n"
     "commands:\n"
     "  plugins [--json]                      the registered plug-ins\n"
@@ -135,11 +138,11 @@ std::string PluginFileName(const std::string& shortName) {
 
 const char* const kShortNames[] = {"lc9350", "rhx4402", "rhx6000", "tds300", "rvt8800"};
 
-// A file path, a short name found beside the program, or a registered family.
+// A file path, a short name (in the plug-in folders), or a registered family.
 std::string ResolvePlugin(const std::string& name) {
     for (const char* shortName : kShortNames) {
         if (name == shortName) {
-            return zhost::ProgramDirectory() + "/" + PluginFileName(shortName);
+            return zhost::PluginPath(PluginFileName(shortName));
         }
     }
     if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
@@ -520,6 +523,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsageText;
+        return kOk;
+    }
+    if (command == "--version") {
+        std::cout << "zvds " ZVDS_VERSION "\n";
         return kOk;
     }
     if (kCommandHelp.count(command) == 0) {
