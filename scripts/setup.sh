@@ -4,7 +4,7 @@
 # Debian package.
 set -eu
 packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev
-  dpkg-dev lintian fakeroot"
+  libcli11-dev nlohmann-json3-dev dpkg-dev lintian fakeroot"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

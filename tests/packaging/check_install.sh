@@ -56,5 +56,6 @@ mkdir "$ZVDS_REGISTRY_DIR"
 [ "$(grep -c "\"path\": \"$prefix/lib/zvds/plugins/libdso_.*\", \"loads\": true" "$work/plugins.json")" = 5 ] ||
   { cat "$work/plugins.json"; fail "not all five installed plug-ins registered and loading"; }
 "$zvds" unregister "$prefix"/lib/zvds/plugins/*.so >/dev/null
-[ "$("$zvds" plugins)" = "no plug-ins registered" ] || fail "unregister left entries"
+"$zvds" plugins --json >"$work/plugins.json"
+! grep -q '"path"' "$work/plugins.json" || { cat "$work/plugins.json"; fail "unregister left entries"; }
 echo "installed tree in order"
