@@ -17,9 +17,9 @@ function(zvds_add_version_resource target)
   set(ZVDS_RC_DESCRIPTION "${VER_DESCRIPTION}")
   set(ZVDS_RC_INTERNAL_NAME ${target})
   if(VER_APP)
-    set(ZVDS_RC_FILETYPE 0x1L) # VFT_APP
+    set(ZVDS_RC_FILETYPE 0x1) # VFT_APP
   else()
-    set(ZVDS_RC_FILETYPE 0x2L) # VFT_DLL
+    set(ZVDS_RC_FILETYPE 0x2) # VFT_DLL
   endif()
   if(VER_INCLUDE)
     set(ZVDS_RC_INCLUDE "#include \"${VER_INCLUDE}\"")
