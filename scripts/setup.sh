@@ -1,7 +1,10 @@
 #!/bin/sh
 # Installs what the Linux build and tests need, when it is missing (Debian, as root).
+# dpkg-dev (dpkg-shlibdeps), lintian and fakeroot: building and checking the
+# Debian package.
 set -eu
-packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev"
+packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev
+  libcli11-dev nlohmann-json3-dev dpkg-dev lintian fakeroot"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

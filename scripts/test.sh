@@ -30,7 +30,7 @@ else
   # included. Check the DLLs' tables there, and run the same tests on the
   # 64-bit build of the same sources under 64-bit Wine.
   echo "note: this machine cannot run 32-bit programs; the Win32 tests run in a 64-bit build"
-  ctest --test-dir "$build-win32" --output-on-failure -R '_exports$'
+  ctest --test-dir "$build-win32" --output-on-failure -R '(_exports|^windows_zip)$'
   sh scripts/setup-windows.sh x86_64
   cmake -S . -B "$build-win64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DZVDS_MINGW_ARCH=x86_64 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,5 +1,6 @@
 #include "PluginLibrary.h"
 
+#include "Locations.h"
 #include "SharedLibrary.h"
 
 #if defined(_WIN32)
@@ -99,7 +100,7 @@ std::string ProgramDirectory() {
 }
 
 std::string SimulatorPath() {
-    return ProgramDirectory() + "/" + kSimulatorFile;
+    return HelperLibraryPath(kSimulatorFile);
 }
 
 bool LoadSimulatedBench(std::string& error, bool global) {

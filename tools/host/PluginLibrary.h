@@ -47,15 +47,16 @@ private:
     std::string m_path;
 };
 
-// The folder of the running program (where the plug-ins are found by short name).
+// The folder of the running program (Locations.h: what is found from there).
 std::string ProgramDirectory();
 
-// The simulated VISA library beside the program.
+// The simulated VISA library: beside the program or in the installed tree
+// (HelperLibraryPath).
 std::string SimulatorPath();
 
-// Loads the simulated VISA library from beside the program so that plug-ins
-// loaded afterwards bind it, and installs the demonstration bench. Not
-// `global`: only for a layer that forwards to it (the VISA trace).
+// Loads the simulated VISA library so that plug-ins loaded afterwards bind
+// it, and installs the demonstration bench. Not `global`: only for a layer
+// that forwards to it (the VISA trace).
 bool LoadSimulatedBench(std::string& error, bool global = true);
 
 }  // namespace zhost

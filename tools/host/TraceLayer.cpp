@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Locations.h"
 #include "PluginLibrary.h"
 #include "SharedLibrary.h"
 #include "VisaLibrary.h"
@@ -41,7 +42,7 @@ bool StartTrace(const std::string& output, bool simulator, std::string& error) {
         }
         real = visa.path;
     }
-    const std::string path = ProgramDirectory() + "/libzvds_visa_trace.so";
+    const std::string path = HelperLibraryPath("libzvds_visa_trace.so");
     void* layer = OpenLibrary(path, true);  // kept loaded for the life of the process
     if (layer == nullptr) {
         error = "cannot load the VISA trace layer " + path + ": " + LastLoadError();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Locations.h"
 #include "Registered.h"
 
 namespace zvds_tool {
@@ -20,7 +21,7 @@ std::string PluginFileName(const std::string& shortName) {
 std::string ResolvePlugin(const std::string& name) {
     for (const char* shortName : kShortNames) {
         if (name == shortName) {
-            return zhost::ProgramDirectory() + "/" + PluginFileName(shortName);
+            return zhost::PluginPath(PluginFileName(shortName));
         }
     }
     // Family names may contain a slash ("Morvane RHX4402/4403"): look them up

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "ZvdsVersion.h"
 
 using namespace zvds_tool;
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         "registered family name. Exit status: 0 success, 1 instrument failure, 2 usage\n"
         "error, 130 interrupted.",
         "zvds"};
+    app.set_version_flag("--version", "zvds " ZVDS_VERSION);
     app.require_subcommand(1);
     Context ctx;
     AddPluginsCommand(app, ctx);

@@ -1,0 +1,48 @@
+# What `cmake --install` and the packages carry: the tool, the five plug-ins,
+# the simulated VISA library and the documents (destinations in
+# ZvdsLayout.cmake). The test plug-ins and test programs stay in the build.
+# Windows' import libraries are only for linking against a DLL: kept out too.
+
+install(TARGETS ${ZVDS_DELIVERED_PLUGINS}
+  LIBRARY DESTINATION ${ZVDS_INSTALL_PLUGINDIR}
+  RUNTIME DESTINATION ${ZVDS_INSTALL_PLUGINDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT link EXCLUDE_FROM_ALL)
+install(TARGETS zvds_visa_sim
+  LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR}
+  RUNTIME DESTINATION ${ZVDS_INSTALL_HELPERDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT link EXCLUDE_FROM_ALL)
+# The VISA trace layer that `--trace` puts in front of the VISA library (Linux).
+if(TARGET zvds_visa_trace)
+  install(TARGETS zvds_visa_trace LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR})
+endif()
+install(TARGETS zvds RUNTIME DESTINATION ${ZVDS_INSTALL_BINDIR})
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(staged ${PROJECT_BINARY_DIR}/packaging)
+if(WIN32)
+  # Texts for Notepad: CRLF line ends.
+  configure_file(${packaging}/windows/INSTALL.txt.in ${staged}/INSTALL.txt @ONLY NEWLINE_STYLE WIN32)
+  configure_file(${packaging}/windows/SIMULATOR.txt ${staged}/README.txt @ONLY NEWLINE_STYLE WIN32)
+  install(FILES ${staged}/INSTALL.txt DESTINATION .)
+  install(FILES ${staged}/README.txt DESTINATION ${ZVDS_INSTALL_HELPERDIR})
+else()
+  # The manual page (with the version) and the changelog, compressed as
+  # Debian keeps them.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/zvds.1 ${staged}/zvds.1.in @ONLY)
+  set(compressed)
+  foreach(entry "${staged}/zvds.1.in=zvds.1" "${packaging}/debian/changelog=changelog")
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    add_custom_command(OUTPUT ${staged}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}/${name}
+      COMMAND gzip -9nf ${staged}/${name}
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}")
+    list(APPEND compressed ${staged}/${name}.gz)
+  endforeach()
+  add_custom_target(zvds_docs ALL DEPENDS ${compressed})
+  install(FILES ${staged}/zvds.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/debian/copyright
+    ${staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
