@@ -30,7 +30,9 @@ protected:
         zsim::InstallDemoBench();
         ASSERT_EQ(openRM(&rm_), VI_SUCCESS);
     }
-    void TearDown() override { zsim::Reset(); }
+    void TearDown() override {
+        zsim::Reset();
+    }
 
     // Every name the search gives, or the failing status.
     ViStatus FindAll(const char* expression, std::vector<std::string>& names) {
@@ -60,8 +62,12 @@ protected:
 
 TEST_F(FindResources, MatchesSearchExpressions) {
     using Names = std::vector<std::string>;
-    const Names all = {"GPIB0::1::INSTR", "GPIB0::2::INSTR", "GPIB0::3::INSTR",
-                       "GPIB0::4::INSTR", "GPIB0::5::INSTR", "GPIB0::6::INSTR"};
+    const Names serial = {"ASRL1::INSTR", "ASRL2::INSTR", "ASRL3::INSTR", "ASRL4::INSTR",
+                          "ASRL5::INSTR"};
+    const Names gpib = {"GPIB0::1::INSTR", "GPIB0::2::INSTR", "GPIB0::3::INSTR",
+                        "GPIB0::4::INSTR", "GPIB0::5::INSTR", "GPIB0::6::INSTR"};
+    Names all = serial;
+    all.insert(all.end(), gpib.begin(), gpib.end());
     struct Case {
         const char* expression;
         Names expected;
@@ -69,14 +75,15 @@ TEST_F(FindResources, MatchesSearchExpressions) {
     const Case cases[] = {
         {"?*::INSTR", all},
         {"?*", all},
-        {"GPIB?*INSTR", all},
+        {"GPIB?*INSTR", gpib},
         {"gpib0::5::instr", {"GPIB0::5::INSTR"}},  // without regard to case
         {"GPIB0::[1-3]::INSTR", {"GPIB0::1::INSTR", "GPIB0::2::INSTR", "GPIB0::3::INSTR"}},
         {"GPIB0::[^1-5]::INSTR", {"GPIB0::6::INSTR"}},
         {"GPIB0::(2|6)::INSTR", {"GPIB0::2::INSTR", "GPIB0::6::INSTR"}},
         {"GPIB0::4+::INSTR", {"GPIB0::4::INSTR"}},
         {"GPIB0::5", {}},  // the whole name must match
-        {"ASRL?*::INSTR", {}},
+        {"ASRL?*::INSTR", serial},
+        {"ASRL[6-9]::INSTR", {}},
     };
     for (const Case& c : cases) {
         Names names;
@@ -112,8 +119,8 @@ TEST_F(FindResources, ListEndsAndClosesOnce) {
     EXPECT_EQ(next_(list, name), VI_ERROR_INV_OBJECT);
     // Without a list to keep, only the first name and the count come back.
     ASSERT_EQ(find_(rm_, "?*::INSTR", nullptr, &count, name), VI_SUCCESS);
-    EXPECT_EQ(count, 6u);
-    EXPECT_STREQ(name, "GPIB0::1::INSTR");
+    EXPECT_EQ(count, 11u);
+    EXPECT_STREQ(name, "ASRL1::INSTR");
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ const BenchRow kBench[] = {
     {"DEV4", "GPIB0::4::INSTR", "rhx6000", "CH1 CH2 REF1"},
     {"DEV5", "GPIB0::5::INSTR", "tds300", "CH1 CH2 MATH1 REF1 REF2"},
     {"DEV6", "GPIB0::6::INSTR", "rvt8800", "CH1 CH2 MEM1"},
+    {"COM1", "ASRL1::INSTR", "tds300", "CH1 CH2 MATH1 REF1 REF2"},
+    {"COM2", "ASRL2::INSTR", "lc9350", "C1 C2 C3 C4 M1"},
+    {"COM3", "ASRL3::INSTR", "rhx4402", "CH1 CH2 REF1"},
+    {"COM4", "ASRL4::INSTR", "rhx6000", "CH1 CH2 REF1"},
+    {"COM5", "ASRL5::INSTR", "rvt8800", "CH1 CH2 MEM1"},
 };
 
 TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
@@ -39,7 +44,7 @@ TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
                                   row.plugin + " +" + row.channels + "( |$)");
         EXPECT_TRUE(std::regex_search(lines[0], expected)) << lines[0];
     }
-    EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), 6u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), sizeof(kBench) / sizeof(kBench[0])) << r.out;
 }
 
 TEST_F(Scan, GivenAddressesAreTriedAsTheyAre) {
@@ -122,7 +127,7 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
     const std::string text = ztest::FileText(trace);
     EXPECT_FALSE(LinesWith(text, "viFindRsrc(0x").empty()) << text;
     EXPECT_FALSE(LinesWith(text, "\"?*::INSTR\") -> list 0x").empty()) << text;
-    EXPECT_EQ(LinesWith(text, "viFindNext(").size(), 5u) << text;
+    EXPECT_EQ(LinesWith(text, "viFindNext(").size(), 10u) << text;  // eleven resources
     const std::regex opened(R"(^viOpen\(.*-> session (0x[0-9A-F]{8}) = )");
     const std::regex closed(R"(^viClose\((0x[0-9A-F]{8})\) = VI_SUCCESS)");
     std::set<std::string> open;
@@ -137,7 +142,7 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
             open.erase(m[1]);
         }
     }
-    EXPECT_EQ(opens, 30u) << text;  // five plug-ins on each of six instruments
+    EXPECT_EQ(opens, 55u) << text;  // five plug-ins on each of eleven instruments
     EXPECT_TRUE(open.empty()) << (open.empty() ? "" : *open.begin());
 }
 
