@@ -30,107 +30,157 @@ const Assignment kAssignments[] = {
     {"DEV6", "MEM1", WaveShape::Sine},
 };
 
-// Instrument codes of a shape: `levels` steps over the screen.
-std::vector<uint32_t> Codes(WaveShape shape, size_t points, uint32_t levels) {
+// Instrument codes of a shape at a capture step: `levels` steps over the screen.
+std::vector<uint32_t> Codes(WaveShape shape, size_t points, uint32_t levels, uint32_t step) {
     std::vector<uint32_t> codes;
     codes.reserve(points);
-    for (double v : Generate(shape, points)) {
+    for (double v : Generate(shape, points, 0.8, 0.02, DemoMotion(shape, step))) {
         codes.push_back(Quantise(v, levels));
     }
     return codes;
 }
 
-std::shared_ptr<LeCroy93xx> MakeLeCroy(const char* model, const char* address) {
-    auto scope = std::make_shared<LeCroy93xx>(model);
+bool At(const Assignment& a, const char* address) {
+    return std::string(a.address) == address;
+}
+
+void LoadLeCroy(LeCroy93xx& scope, const char* address, uint32_t step) {
     for (const Assignment& a : kAssignments) {
-        if (std::string(a.address) != address) {
+        if (!At(a, address)) {
             continue;
         }
         // 8-bit ADC code in the high byte as a signed value; the low byte is noise.
         std::vector<int16_t> words;
         uint32_t low = 0x5A;
-        for (uint32_t code : Codes(a.shape, kDemoLeCroyRecord, 256)) {
+        for (uint32_t code : Codes(a.shape, kDemoLeCroyRecord, 256, step)) {
             low = (low * 75 + 74) % 257;
             words.push_back(
                 static_cast<int16_t>(static_cast<uint16_t>(((code ^ 0x80) << 8) | (low & 0xFF))));
         }
-        scope->SetTrace(a.channel, std::move(words));
+        scope.SetTrace(a.channel, std::move(words));
     }
-    return scope;
 }
 
-std::shared_ptr<Rhx4402Instrument> MakeRhx4403() {
-    auto scope = std::make_shared<Rhx4402Instrument>();
-    scope->SetModelReply("RHX4403A\n");
+void LoadRhx4403(Rhx4402Instrument& scope, uint32_t step) {
     for (const Assignment& a : kAssignments) {
-        if (std::string(a.address) == "DEV3") {
+        if (At(a, "DEV3")) {
             std::vector<uint16_t> words;
-            for (uint32_t code : Codes(a.shape, Rhx4402Instrument::kWords, 65536)) {
+            for (uint32_t code : Codes(a.shape, Rhx4402Instrument::kWords, 65536, step)) {
                 words.push_back(static_cast<uint16_t>(code));
             }
-            scope->SetWaveform(a.channel, words);
-            scope->SetChannelOn(a.channel, true);
+            scope.SetWaveform(a.channel, words);
         }
     }
-    return scope;
 }
 
-std::shared_ptr<Rhx6000> MakeRhx6000() {
-    auto scope = std::make_shared<Rhx6000>();
-    scope->SetVerticalMode("DUAL");
+template <class Scope>
+void LoadRecords(Scope& scope, const char* address, uint32_t step) {
     for (const Assignment& a : kAssignments) {
-        if (std::string(a.address) == "DEV4") {
-            Rhx6000::Record record{};
-            const std::vector<uint32_t> codes = Codes(a.shape, Rhx6000::kPoints, 256);
+        if (At(a, address)) {
+            typename Scope::Record record{};
+            const std::vector<uint32_t> codes = Codes(a.shape, record.size(), 256, step);
             for (size_t i = 0; i < record.size(); ++i) {
                 record[i] = static_cast<uint8_t>(codes[i]);
             }
-            scope->SetRecord(a.channel, record);
+            scope.SetRecord(a.channel, record);
         }
     }
-    return scope;
 }
 
-std::shared_ptr<Tds300> MakeTds320() {
-    auto scope = std::make_shared<Tds300>("TDS 320");
+void LoadRvt8801(Rvt8800Instrument& scope, uint32_t step) {
     for (const Assignment& a : kAssignments) {
-        if (std::string(a.address) == "DEV5") {
-            Tds300::Record record{};
-            const std::vector<uint32_t> codes = Codes(a.shape, Tds300::kPoints, 256);
-            for (size_t i = 0; i < record.size(); ++i) {
-                record[i] = static_cast<uint8_t>(codes[i]);
-            }
-            scope->SetRecord(a.channel, record);
-        }
-    }
-    return scope;
-}
-
-std::shared_ptr<Rvt8800Instrument> MakeRvt8801() {
-    auto scope = std::make_shared<Rvt8800Instrument>();
-    for (const Assignment& a : kAssignments) {
-        if (std::string(a.address) == "DEV6") {
+        if (At(a, "DEV6")) {
             std::vector<uint8_t> bytes;
             // Four points per sample: the plug-in adds them up.
-            for (uint32_t code : Codes(a.shape, Rvt8800Instrument::kBytes, 256)) {
+            for (uint32_t code : Codes(a.shape, Rvt8800Instrument::kBytes, 256, step)) {
                 bytes.push_back(static_cast<uint8_t>(code));
             }
-            scope->SetWaveform(a.channel, bytes);
-            scope->SetChannelOn(a.channel, true);
+            scope.SetWaveform(a.channel, bytes);
         }
     }
-    return scope;
 }
+
+// The instruments of the installed bench, so that their signals can move.
+struct Bench {
+    std::shared_ptr<LeCroy93xx> dev1 = std::make_shared<LeCroy93xx>("9354AM");
+    std::shared_ptr<LeCroy93xx> dev2 = std::make_shared<LeCroy93xx>("9350AM");
+    std::shared_ptr<Rhx4402Instrument> dev3 = std::make_shared<Rhx4402Instrument>();
+    std::shared_ptr<Rhx6000> dev4 = std::make_shared<Rhx6000>();
+    std::shared_ptr<Tds300> dev5 = std::make_shared<Tds300>("TDS 320");
+    std::shared_ptr<Rvt8800Instrument> dev6 = std::make_shared<Rvt8800Instrument>();
+
+    Bench() {
+        dev3->SetModelReply("RHX4403A\n");
+        for (const Assignment& a : kAssignments) {
+            if (At(a, "DEV3")) {
+                dev3->SetChannelOn(a.channel, true);
+            }
+            if (At(a, "DEV6")) {
+                dev6->SetChannelOn(a.channel, true);
+            }
+        }
+        dev4->SetVerticalMode("DUAL");
+        Load(0);
+    }
+
+    void Load(uint32_t step) {
+        LoadLeCroy(*dev1, "DEV1", step);
+        LoadLeCroy(*dev2, "DEV2", step);
+        LoadRhx4403(*dev3, step);
+        LoadRecords(*dev4, "DEV4", step);
+        LoadRecords(*dev5, "DEV5", step);
+        LoadRvt8801(*dev6, step);
+    }
+};
+
+// Guarded by the simulator's lock.
+std::unique_ptr<Bench> g_bench;
 
 }  // namespace
 
 void InstallDemoBench() {
-    AddInstrument("GPIB0::1", MakeLeCroy("9354AM", "DEV1"));
-    AddInstrument("GPIB0::2", MakeLeCroy("9350AM", "DEV2"));
-    AddInstrument("GPIB0::3", MakeRhx4403());
-    AddInstrument("GPIB0::4", MakeRhx6000());
-    AddInstrument("GPIB0::5", MakeTds320());
-    AddInstrument("GPIB0::6", MakeRvt8801());
+    auto bench = std::make_unique<Bench>();
+    AddInstrument("GPIB0::1", bench->dev1);
+    AddInstrument("GPIB0::2", bench->dev2);
+    AddInstrument("GPIB0::3", bench->dev3);
+    AddInstrument("GPIB0::4", bench->dev4);
+    AddInstrument("GPIB0::5", bench->dev5);
+    AddInstrument("GPIB0::6", bench->dev6);
+    WithLock([&] { g_bench = std::move(bench); });
+}
+
+Motion DemoMotion(WaveShape shape, uint32_t step) {
+    Motion motion;
+    if (step == 0) {
+        return motion;
+    }
+    // A free-running signal walks one period in kDemoStepsPerPeriod captures;
+    // the burst's trigger point jitters a little.
+    const double along = static_cast<double>(step % kDemoStepsPerPeriod) / kDemoStepsPerPeriod;
+    switch (shape) {
+        case WaveShape::Sine:
+            motion.shift = along / 3;
+            break;
+        case WaveShape::RingingSquare:
+        case WaveShape::Ramp:
+            motion.shift = along / 2;
+            break;
+        case WaveShape::DecayingBurst:
+            motion.shift = 0.004 * (static_cast<int>(step * 7 % 5) - 2);
+            break;
+        case WaveShape::Flat:
+            break;
+    }
+    motion.seed = 12345u + step * 2654435761u;
+    return motion;
+}
+
+void SetDemoStep(uint32_t step) {
+    WithLock([&] {
+        if (g_bench) {
+            g_bench->Load(step);
+        }
+    });
 }
 
 bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape) {
@@ -147,4 +197,8 @@ bool DemoShape(const std::string& address, const std::string& channel, WaveShape
 
 void zsim_InstallDemoBench() {
     zsim::InstallDemoBench();
+}
+
+void zsim_SetDemoStep(uint32_t step) {
+    zsim::SetDemoStep(step);
 }

@@ -9,6 +9,7 @@
 //   DEV6  RVT8801         CH1 ringing square, CH2 ramp, MEM1 sine (MEM2 off)
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Bench.h"
@@ -23,6 +24,15 @@ ZSIM_API void InstallDemoBench();
 // such channel.
 ZSIM_API bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape);
 
+// The bench's signals move from capture to capture as free-running signals
+// do: at `step` each has drifted along the screen and has fresh noise. Step 0
+// is the bench as installed, and nothing moves it unless asked.
+ZSIM_API Motion DemoMotion(WaveShape shape, uint32_t step);
+constexpr uint32_t kDemoStepsPerPeriod = 25;
+
+// Puts every signal of the installed bench at `step`.
+ZSIM_API void SetDemoStep(uint32_t step);
+
 // Points per record that each instrument of the bench quantises.
 constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
 
@@ -30,3 +40,4 @@ constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
 
 // For programs that load the simulator at run time (the host tool).
 extern "C" ZSIM_API void zsim_InstallDemoBench();
+extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
