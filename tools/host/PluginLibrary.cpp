@@ -98,6 +98,11 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
+namespace {
+typedef void (*StepFn)(uint32_t);
+StepFn g_benchStep = nullptr;
+}  // namespace
+
 bool LoadSimulatedBench(std::string& error) {
     const std::string path = ProgramDirectory() + "/" + kSimulatorFile;
     // Global, so that the plug-ins find the VISA functions in the process.
@@ -113,7 +118,14 @@ bool LoadSimulatedBench(std::string& error) {
         return false;
     }
     install();
+    g_benchStep = reinterpret_cast<StepFn>(FindSymbol(library, "zsim_SetDemoStep"));
     return true;  // kept loaded: the plug-ins' sessions live in it
+}
+
+void SetBenchStep(uint32_t step) {
+    if (g_benchStep != nullptr) {
+        g_benchStep(step);
+    }
 }
 
 }  // namespace zhost

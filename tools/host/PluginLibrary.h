@@ -54,4 +54,7 @@ std::string ProgramDirectory();
 // loaded afterwards bind it, and installs the demonstration bench.
 bool LoadSimulatedBench(std::string& error);
 
+// Moves the simulated bench's signals to capture `step`; nothing without the bench.
+void SetBenchStep(uint32_t step);
+
 }  // namespace zhost

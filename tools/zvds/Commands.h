@@ -12,5 +12,6 @@ void AddRegisterCommands(CLI::App& app, Context& ctx);  // register and unregist
 void AddProbeCommand(CLI::App& app, Context& ctx);
 void AddReadCommand(CLI::App& app, Context& ctx);
 void AddDemoCommand(CLI::App& app, Context& ctx);
+void AddViewCommand(CLI::App& app, Context& ctx);
 
 }  // namespace zvds_tool
