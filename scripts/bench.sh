@@ -11,7 +11,7 @@ build=${1:-build-bench}
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZVDS_BUILD_BENCH=ON -DZVDS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target zvds_bench
+cmake --build "$build" -j "$jobs" --target zvds_bench zvds_tool_bench
 # Repetitions are interleaved at random, so that a change in the machine's
 # load touches a read and its baseline alike; the medians are reported.
 "$build/bin/zvds_bench" \
@@ -21,3 +21,9 @@ cmake --build "$build" -j "$jobs" --target zvds_bench
   --benchmark_report_aggregates_only=true \
   --benchmark_color=false \
   "$@"
+# The host tool's peak memory against the number of captures: one run each,
+# the tool being the program measured.
+"$build/bin/zvds_tool_bench" \
+  --benchmark_repetitions="${BENCH_TOOL_REPETITIONS:-3}" \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_color=false

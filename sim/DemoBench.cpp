@@ -1,5 +1,7 @@
 #include "DemoBench.h"
 
+#include "Bench.h"
+
 #include <memory>
 
 #include "models/LeCroy93xx.h"
@@ -201,4 +203,8 @@ void zsim_InstallDemoBench() {
 
 void zsim_SetDemoStep(uint32_t step) {
     zsim::SetDemoStep(step);
+}
+
+void zsim_SetRecording(int on) {
+    zsim::SetRecording(on != 0);
 }

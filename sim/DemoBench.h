@@ -41,3 +41,6 @@ constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
 // For programs that load the simulator at run time (the host tool).
 extern "C" ZSIM_API void zsim_InstallDemoBench();
 extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
+// Switches the transcript of VISA calls on (the default) or off: a program
+// that never reads it would otherwise grow with every call it makes.
+extern "C" ZSIM_API void zsim_SetRecording(int on);

@@ -2,86 +2,17 @@
 // checked against the waveforms of the simulated bench.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DemoBench.h"
 #include "Process.h"
+#include "ToolFixture.h"
 #include "Waveforms.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A Windows program's text output ends its lines with CR LF.
-std::string Lines(std::string text) {
-#if defined(_WIN32)
-    size_t kept = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            text[kept++] = text[i];
-        }
-    }
-    text.resize(kept);
-#endif
-    return text;
-}
-
-class ZvdsTool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = ::testing::TempDir() + "zvds-tool-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir_);
-        ASSERT_TRUE(std::filesystem::create_directories(dir_));
-        // The Linux registry layer's store; Windows has its own registry.
-        ztest::SetEnvironment("ZVDS_REGISTRY_DIR", (dir_ + "/registry").c_str());
-    }
-
-    Result Run(const std::vector<std::string>& arguments) {
-        const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
-        const int status = ztest::RunProgram(ZVDS_TOOL_PATH, arguments, out, err);
-        return Result{status, Lines(ReadFile(out)), Lines(ReadFile(err))};
-    }
-
-    std::string dir_;
-};
-
-// The CSV's columns after the index, as numbers.
-std::vector<std::vector<long>> Columns(const std::string& csv) {
-    std::vector<std::vector<long>> columns;
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);  // header
-    while (std::getline(lines, line)) {
-        std::istringstream cells(line);
-        std::string cell;
-        std::getline(cells, cell, ',');  // index
-        for (size_t c = 0; std::getline(cells, cell, ','); ++c) {
-            if (columns.size() <= c) {
-                columns.resize(c + 1);
-            }
-            columns[c].push_back(std::stol(cell));
-        }
-    }
-    return columns;
-}
+using namespace ztool;
 
 std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_t points,
                                  uint32_t levels) {
@@ -146,13 +77,26 @@ TEST_F(ZvdsTool, ReadGivesTheBenchWaveformsAsCsv) {
     }
 }
 
-TEST_F(ZvdsTool, ReadSeveralCapturesNumbersThemAndShowsProgress) {
+TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
     const Result r =
         Run({"read", "rvt8800", "DEV6", "CH1", "CH2", "--sim", "--count", "3", "--interval", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("capture,index,CH1,CH2\n1,0,", 0), 0u) << r.out.substr(0, 80);
-    EXPECT_NE(r.out.find("\n3,1023,"), std::string::npos);
-    EXPECT_NE(r.err.find("3/3"), std::string::npos) << r.err;
+    const auto rows = Cells(r.out);
+    ASSERT_EQ(rows.size(), 1u + 3 * 1024) << r.out.substr(0, 80);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"capture", "time", "index", "CH1", "CH2"}));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const size_t capture = (i - 1) / 1024;
+        ASSERT_EQ(rows[i].size(), 5u) << i;
+        EXPECT_EQ(rows[i][0], std::to_string(capture + 1)) << i;
+        EXPECT_EQ(rows[i][2], std::to_string((i - 1) % 1024)) << i;
+        ASSERT_TRUE(IsIsoTime(rows[i][1])) << rows[i][1];
+        // One time per capture, in order (ISO 8601 text sorts as time does).
+        EXPECT_EQ(rows[i][1], rows[1 + 1024 * capture][1]) << i;
+        EXPECT_LE(rows[1][1], rows[i][1]);
+    }
+    // Standard error is a file here, not a terminal: no progress line.
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("3/3"), std::string::npos) << r.err;
 }
 
 TEST_F(ZvdsTool, SvgIsXmlWithOnePathPerChannel) {
@@ -212,6 +156,20 @@ TEST_F(ZvdsTool, RegisterListAndUnregister) {
     EXPECT_NE(r.out.find("Tektronix TDS300 Series"), std::string::npos) << r.out;
     // Windows' registry outlives the test: leave nothing behind.
     EXPECT_EQ(Run({"unregister", DSO_TDS300_PATH}).status, 0);
+    // Where it looked, also when it found nothing.
+    r = Run({"plugins"});
+    EXPECT_NE(r.out.find("no plug-ins registered in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Scopes"), std::string::npos) << r.out;
+}
+
+TEST_F(ZvdsTool, AFamilyNameWithASlashIsNotTakenForAPath) {
+    Result r = Run({"register", DSO_LC9350_PATH});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("as \"LeCroy 9350/9354 Series\""), std::string::npos) << r.out;
+    r = Run({"probe", "LeCroy 9350/9354 Series", "DEV1", "--sim"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("12 channels"), std::string::npos) << r.out;
+    EXPECT_EQ(Run({"unregister", DSO_LC9350_PATH}).status, 0);
 }
 
 TEST_F(ZvdsTool, FailuresAndUsage) {
@@ -225,6 +183,17 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         {{"probe", "rhx6000", "DEV3", "--sim"}, 1, "Different model access in device DEV3."},
         {{"probe", "rhx6000", "DEV5", "--sim"}, 1, "Error reading from instrument in device DEV5."},
         {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "0"}, 2, "--count"},
+        // Numbers are taken whole and in range, or refused.
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "2x"}, 2, "not a whole number"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "1e3"}, 2, "not a whole number"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "-1"}, 2, "not a whole number"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "99999999999"}, 2, "not in range"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "1s"}, 2, "--interval"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "-1"}, 2, "--interval"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "nan"}, 2, "--interval"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "-O", "xml"}, 2, "--format"},
+        {{"read", "rhx6000", "DEV4", "--sim"}, 2, "name the channels"},
+        {{"read", "rhx6000", "DEV4", "CH1", "--all", "--sim"}, 2, "--all"},
         {{"probe", dir_ + "/none.so", "DEV1", "--sim"}, 1, "cannot load"},
         {{"probe", SIM_PATH, "DEV1"}, 1, "not a waveform-source plug-in"},
         {{"probe", "lc9350"}, 2, "Usage: zvds probe"},

@@ -81,10 +81,18 @@ class View:
 
 
 def capture_csv(capture):
-    rows = ["index," + ",".join(capture["channels"])]
+    """The CSV that zvds read writes for this one capture."""
+    rows = ["capture,time,index," + ",".join(capture["channels"])]
     for i in range(len(capture["samples"][0])):
-        rows.append(",".join([str(i)] + [str(s[i]) for s in capture["samples"]]))
+        rows.append(",".join([str(capture["capture"]), capture["time"], str(i)] +
+                             [str(s[i]) for s in capture["samples"]]))
     return "\n".join(rows) + "\n"
+
+
+def samples_of(csv):
+    """The channel columns of a CSV of zvds read: header and sample rows."""
+    lines = csv.strip().split("\n")
+    return [lines[0].split(",")[3:]] + [line.split(",")[3:] for line in lines[1:]]
 
 
 def api_and_failures():
@@ -100,9 +108,9 @@ def api_and_failures():
     # against the bench's waveforms by zvds_tool_tests).
     read = subprocess.run([ZVDS, "read", "lc9350", "DEV1", "C1", "C2", "--sim"],
                           capture_output=True, text=True, timeout=120)
-    check(read.returncode == 0 and read.stdout == capture_csv(first),
+    check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
           "the first capture's samples are the bench's")
-    check(view.get("/capture.csv?capture=1") == read.stdout, "CSV of capture 1")
+    check(view.get("/capture.csv?capture=1") == capture_csv(first), "CSV of capture 1")
     svg = view.get("/capture.svg?capture=1")
     check(svg.startswith("<?xml") and "<path" in svg and "DEV1" in svg, "SVG of capture 1")
     channels = view.json("/api/channels")["channels"]

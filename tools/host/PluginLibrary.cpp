@@ -118,6 +118,13 @@ bool LoadSimulatedBench(std::string& error) {
         return false;
     }
     install();
+    // No transcript: the tool never reads it, and a long capture run would
+    // keep every call of it in memory.
+    typedef void (*RecordingFn)(int);
+    auto recording = reinterpret_cast<RecordingFn>(FindSymbol(library, "zsim_SetRecording"));
+    if (recording != nullptr) {
+        recording(0);
+    }
     g_benchStep = reinterpret_cast<StepFn>(FindSymbol(library, "zsim_SetDemoStep"));
     return true;  // kept loaded: the plug-ins' sessions live in it
 }

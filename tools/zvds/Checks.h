@@ -8,13 +8,17 @@
 
 namespace zvds_tool {
 
-// Decimal digits only: no sign, exponent, hex or trailing text.
+// Decimal digits only: no sign, exponent, hex or trailing text. A transform
+// (->transform), as it drops leading zeros: the conversion after it would
+// take "010" for octal.
 inline CLI::Validator WholeNumber() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
                 return "'" + text + "' is not a whole number";
             }
+            const size_t first = text.find_first_not_of('0');
+            text = first == std::string::npos ? "0" : text.substr(first);
             return "";
         },
         "UINT");

@@ -1,13 +1,16 @@
 // zvds demo: the tour of the simulated bench, a CSV and a plot per instrument.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "CaptureWriter.h"
 #include "Commands.h"
 #include "Context.h"
+#include "Families.h"
 #include "Instrument.h"
 #include "Trace.h"
 
@@ -87,9 +90,12 @@ int RunDemo(const DemoOptions& o) {
             status = kInstrumentFailure;
             continue;
         }
+        const Family* family = FamilyOfPlugin(plugin->Path());
+        const uint32_t fullScale = family ? family->fullScale : kUnknownFullScale;
         int32_t result = 0;
         std::vector<zhost::ChannelInfo> channels;
         std::vector<Trace> traces;
+        const std::string time = IsoTime(std::chrono::system_clock::now());
         {
             Session session(*plugin, e.address, result);
             if (session.IsOpen()) {
@@ -116,13 +122,23 @@ int RunDemo(const DemoOptions& o) {
             for (const Trace& t : traces) {
                 std::cout << "  " << t.channel
                           << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
-                          << Preview(t.samples, 64) << "\n";
+                          << Preview(t.samples, 64, fullScale) << "\n";
             }
             const std::string base = dir + "/" + e.plugin + "-" + e.address;
-            std::ostringstream csv, svg;
-            WriteCsv(csv, {traces});
-            WriteSvg(svg, traces, PlotLabel{PluginFileName(e.plugin), e.address});
-            if (!WriteFile(base + ".csv", csv.str()) || !WriteFile(base + ".svg", svg.str())) {
+            std::vector<std::string> names;
+            for (const Trace& t : traces) {
+                names.push_back(t.channel);
+            }
+            const CaptureWriter writer(Format::kCsv, PluginFileName(e.plugin),
+                                       family ? family->name : "", e.address, names);
+            std::string csv;
+            writer.Begin(csv);
+            writer.Append(Capture{1, time, &traces, nullptr}, csv);
+            std::ostringstream svg;
+            WriteSvg(svg, traces,
+                     PlotLabel{family ? family->name : e.plugin, PluginFileName(e.plugin),
+                               e.address, time, fullScale});
+            if (!WriteFile(base + ".csv", csv) || !WriteFile(base + ".svg", svg.str())) {
                 status = kInstrumentFailure;
             }
         }

@@ -17,10 +17,14 @@ struct PluginsOptions {
 };
 
 int RunPlugins(const PluginsOptions& o) {
-    const std::vector<RegisteredPlugin> plugins = RegisteredPlugins();
+    std::vector<RegisteredPlugin> plugins;
+    std::string error;
+    if (!ReadRegisteredPlugins(plugins, error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
     std::vector<bool> loads;
     for (const RegisteredPlugin& r : plugins) {
-        std::string error;
         loads.push_back(zhost::PluginLibrary::Load(r.path, error) != nullptr);
     }
     if (o.json) {
@@ -33,9 +37,8 @@ int RunPlugins(const PluginsOptions& o) {
         std::cout << (plugins.empty() ? "]\n" : "\n]\n");
         return kOk;
     }
-    if (plugins.empty()) {
-        std::cout << "no plug-ins registered\n";
-    }
+    std::cout << (plugins.empty() ? "no plug-ins registered in " : "registered in ")
+              << RegistryLocation() << (plugins.empty() ? "\n" : ":\n");
     for (size_t i = 0; i < plugins.size(); ++i) {
         std::cout << plugins[i].family << "\n    " << plugins[i].path << "  "
                   << (loads[i] ? "(loads)" : "(does not load)") << "\n";

@@ -1,15 +1,18 @@
-// zvds read: waveforms of the named channels, as CSV, with an optional plot.
+// zvds read: waveforms of chosen channels, written capture by capture as CSV
+// or JSON Lines, with an optional plot of the last capture.
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
+#include "CaptureWriter.h"
 #include "Checks.h"
 #include "Commands.h"
 #include "Context.h"
+#include "Families.h"
 #include "Instrument.h"
+#include "Interrupt.h"
+#include "Progress.h"
 #include "Trace.h"
 
 namespace zvds_tool {
@@ -19,32 +22,30 @@ namespace {
 struct ReadOptions {
     std::string plugin;
     std::string address;
-    std::vector<std::string> channels;
+    std::vector<std::string> channels;  // positional and -C together
+    std::vector<std::string> listed;    // -C
+    bool all = false;
+    bool keepGoing = false;
     int count = 1;
     double interval = 0;
     std::string output;
+    std::string format = "csv";
     std::string svg;
 };
 
-void Progress(int done, int total) {
-    const int width = 30;
-    const int filled = total ? done * width / total : width;
-    std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
-              << std::string(static_cast<size_t>(width - filled), '.') << "] " << done << "/"
-              << total << (done == total ? "\n" : "") << std::flush;
-}
-
-bool WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary);
-    file << content;
-    if (!file) {
-        std::cerr << "zvds: cannot write " << path << "\n";
-        return false;
+void PrintPreview(std::ostream& terminal, const std::vector<Trace>& traces, uint32_t fullScale) {
+    for (const Trace& t : traces) {
+        terminal << t.channel << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
+                 << Preview(t.samples, 64, fullScale) << "\n";
     }
-    return true;
 }
 
-int RunRead(const ReadOptions& o, const Context& ctx) {
+int RunRead(ReadOptions o, const Context& ctx) {
+    o.channels.insert(o.channels.end(), o.listed.begin(), o.listed.end());
+    if (o.channels.empty() && !o.all) {
+        std::cerr << "zvds: name the channels to read (CHANNEL..., -C CH1,CH2 or --all)\n";
+        return kUsage;
+    }
     std::string error;
     if (ctx.sim && !StartBench(error)) {
         std::cerr << "zvds: " << error << "\n";
@@ -55,71 +56,134 @@ int RunRead(const ReadOptions& o, const Context& ctx) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
+    const Family* family = FamilyOfPlugin(plugin->Path());
+    const uint32_t fullScale = family ? family->fullScale : kUnknownFullScale;
+    CatchInterrupts();
+
     int32_t result = 0;
-    std::vector<std::vector<Trace>> captures;
-    {
-        Session session(*plugin, o.address, result);
-        if (!session.IsOpen()) {
-            std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
-            return kInstrumentFailure;
-        }
-        const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
-        if (result != 0) {
-            std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address)
-                      << "\n";
-            return kInstrumentFailure;
-        }
-        const ChannelMatch match = MatchChannels(o.channels, offered);
-        if (!match.error.empty()) {
-            std::cerr << "zvds: " << match.error << "\n";
-            return kUsage;
-        }
-        for (int c = 0; c < o.count; ++c) {
-            if (c > 0 && o.interval > 0) {
-                std::this_thread::sleep_for(std::chrono::duration<double>(o.interval));
-            }
-            std::vector<Trace> traces;
-            for (const zhost::ChannelInfo& channel : match.channels) {
-                Trace trace{channel.name,
-                            std::vector<uint16_t>(static_cast<size_t>(channel.points), 0)};
-                result = plugin->ReadWaveform(session.Handle(), channel.name.c_str(),
-                                              trace.samples.data(), 0);
-                if (result != 0) {
-                    std::cerr << "zvds: reading " << channel.name << ": "
-                              << plugin->Message(result, o.address) << "\n";
-                    return kInstrumentFailure;
-                }
-                traces.push_back(std::move(trace));
-            }
-            captures.push_back(std::move(traces));
-            if (o.count > 1) {
-                Progress(c + 1, o.count);
-            }
-        }
+    Session session(*plugin, o.address, result);
+    if (!session.IsOpen()) {
+        std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
+        return kInstrumentFailure;
     }
-    std::ostringstream csv;
-    WriteCsv(csv, captures);
-    const bool toFile = !o.output.empty();
-    if (toFile) {
-        if (!WriteFile(o.output, csv.str())) {
-            return kInstrumentFailure;
-        }
+    const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
+    if (result != 0) {
+        std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address) << "\n";
+        return kInstrumentFailure;
+    }
+    ChannelMatch match;
+    if (o.all) {
+        match.channels = offered;
     } else {
-        std::cout << csv.str();
+        match = MatchChannels(o.channels, offered);
     }
-    if (!o.svg.empty()) {
+    if (!match.error.empty()) {
+        std::cerr << "zvds: " << match.error << "\n";
+        return kUsage;
+    }
+    if (match.channels.empty()) {
+        std::cerr << "zvds: the instrument offers no channels\n";
+        return kInstrumentFailure;
+    }
+    std::vector<std::string> names;
+    for (const zhost::ChannelInfo& c : match.channels) {
+        names.push_back(c.name);
+    }
+
+    // Every output is opened before the first read: a run never ends with
+    // its data and nowhere to put it.
+    OutputFile data, plot;
+    if (!data.Open(o.output.empty() ? "-" : o.output, error) ||
+        (!o.svg.empty() && !plot.Open(o.svg, error))) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    const CaptureWriter writer(o.format == "jsonl" ? Format::kJsonl : Format::kCsv, plugin->Path(),
+                               family ? family->name : "", o.address, names);
+    std::string text;
+    writer.Begin(text);
+    if (!text.empty() && !data.Write(text, error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+
+    // Two sets of buffers for every capture (the one being read, the last one
+    // written, for the plot): memory does not grow with --count.
+    std::vector<Trace> traces(match.channels.size()), shown;
+    std::vector<std::string> errors(match.channels.size());
+    std::string lastTime;
+    int kept = 0;
+    bool failed = false, stopped = false;
+    Progress progress(o.count);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(o.interval));
+    auto next = std::chrono::steady_clock::now();
+    for (int c = 1; c <= o.count && !stopped; ++c) {
+        if (Interrupted() || !WaitUntil(next)) {
+            break;
+        }
+        // --interval is a period, start to start; a late capture starts at once.
+        next = std::max(next + period, std::chrono::steady_clock::now());
+        const std::string time = IsoTime(std::chrono::system_clock::now());
+        for (size_t i = 0; i < match.channels.size() && !stopped; ++i) {
+            const zhost::ChannelInfo& channel = match.channels[i];
+            result = ReadTrace(*plugin, session.Handle(), channel, traces[i]);
+            errors[i].clear();
+            if (result == 0) {
+                continue;
+            }
+            errors[i] = plugin->Message(result, o.address);
+            progress.Finish();
+            std::cerr << "zvds: reading " << channel.name << " (capture " << c << "): " << errors[i]
+                      << "\n";
+            failed = true;
+            traces[i].samples.clear();
+            stopped = !o.keepGoing;
+        }
+        if (stopped) {
+            break;  // the failed capture is left out: every written one is whole
+        }
+        text.clear();
+        writer.Append(Capture{c, time, &traces, &errors}, text);
+        if (!data.Write(text, error)) {
+            progress.Finish();
+            std::cerr << "zvds: " << error << "\n";
+            failed = stopped = true;
+            break;
+        }
+        ++kept;
+        lastTime = time;
+        std::swap(traces, shown);
+        if (traces.size() != shown.size()) {
+            traces.resize(shown.size());
+        }
+        progress.Update(c);
+    }
+    progress.Finish();
+    session.Close();
+
+    if (plot.IsOpen()) {
         std::ostringstream svg;
-        WriteSvg(svg, captures.back(), PlotLabel{plugin->Path(), o.address});
-        if (!WriteFile(o.svg, svg.str())) {
-            return kInstrumentFailure;
+        WriteSvg(svg, shown,
+                 PlotLabel{family ? family->name : plugin->Path(), plugin->Path(), o.address,
+                           kept ? lastTime : "no capture", fullScale});
+        if (!plot.Write(svg.str(), error) || !plot.Close(error)) {
+            std::cerr << "zvds: " << error << "\n";
+            failed = true;
         }
     }
-    std::ostream& terminal = toFile ? std::cout : std::cerr;
-    for (const Trace& t : captures.back()) {
-        terminal << t.channel << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
-                 << Preview(t.samples, 64) << "\n";
+    if (!data.Close(error)) {
+        std::cerr << "zvds: " << error << "\n";
+        failed = true;
     }
-    return kOk;
+    if (kept > 0) {
+        PrintPreview(data.IsStandardOutput() ? std::cerr : std::cout, shown, fullScale);
+    }
+    if (Interrupted()) {
+        std::cerr << "zvds: interrupted: kept " << kept << " of " << o.count << " captures\n";
+        return kInterrupted;
+    }
+    return failed ? kInstrumentFailure : kOk;
 }
 
 }  // namespace
@@ -128,20 +192,34 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
     auto o = std::make_shared<ReadOptions>();
     CLI::App* sub = app.add_subcommand(
         "read",
-        "Reads one waveform per channel (N captures with --count, SECONDS apart) and writes CSV "
-        "to standard output or FILE, an SVG plot with --svg, and a preview line per channel.");
+        "Reads one waveform per channel (N captures with --count, one every SECONDS) and writes "
+        "each capture as it arrives: CSV or JSON Lines to standard output or FILE, an SVG plot "
+        "of the last capture with --svg, and a preview line per channel. SIGINT or SIGTERM end "
+        "the run after the read in progress, with complete files (exit status 130).");
     sub->add_option("PLUGIN", o->plugin,
                     "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
                     "registered family name")
         ->required();
     sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
-    sub->add_option("CHANNEL", o->channels, "channel names")->required();
+    CLI::Option* named = sub->add_option("CHANNEL", o->channels, "channel names (any case)");
+    CLI::Option* listed =
+        sub->add_option("-C,--channels", o->listed, "channel names, comma-separated")
+            ->delimiter(',');
+    sub->add_flag("--all", o->all, "every channel the instrument offers")
+        ->excludes(named)
+        ->excludes(listed);
+    sub->add_flag("--keep-going", o->keepGoing,
+                  "read the other channels when one fails (exit status 1 at the end)");
     sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
-    sub->add_option("--count", o->count, "captures to take")
-        ->check(WholeNumber())
+    sub->add_option("--count", o->count, "captures to take (default 1)")
+        ->transform(WholeNumber())
         ->check(CLI::Range(1, 1000000000));
-    sub->add_option("--interval", o->interval, "seconds between captures")->check(Seconds());
-    sub->add_option("-o", o->output, "the CSV file");
+    sub->add_option("--interval", o->interval, "seconds from the start of one capture to the next")
+        ->check(Seconds())
+        ->check(CLI::Range(0.0, 86400.0 * 365));
+    sub->add_option("-o,--output", o->output, "the data file; - is standard output (the default)");
+    sub->add_option("-O,--format", o->format, "csv (default) or jsonl, one object per capture")
+        ->check(CLI::IsMember({"csv", "jsonl"}));
     sub->add_option("--svg", o->svg, "an SVG plot of the last capture");
     sub->callback([&ctx, o] { ctx.exit = RunRead(*o, ctx); });
 }

@@ -1,11 +1,13 @@
 // zvds register / unregister: DllRegisterServer and DllUnregisterServer of
-// plug-in files, as regsvr32 calls them.
+// plug-in files, as regsvr32 calls them, checked by reading the registry back.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "Commands.h"
 #include "Context.h"
 #include "Instrument.h"
+#include "Registered.h"
 
 namespace zvds_tool {
 
@@ -14,6 +16,25 @@ namespace {
 struct RegisterOptions {
     std::vector<std::string> files;
 };
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+// The family names registered for `path`.
+std::vector<std::string> EntriesOf(const std::string& path, std::string& error) {
+    std::vector<RegisteredPlugin> plugins;
+    std::vector<std::string> families;
+    if (ReadRegisteredPlugins(plugins, error)) {
+        for (const RegisteredPlugin& r : plugins) {
+            if (SameFile(r.path, path)) {
+                families.push_back(r.family);
+            }
+        }
+    }
+    return families;
+}
 
 int RunRegister(const RegisterOptions& o, bool unregister) {
     int status = kOk;
@@ -26,8 +47,30 @@ int RunRegister(const RegisterOptions& o, bool unregister) {
             continue;
         }
         const int32_t result = unregister ? plugin->UnregisterServer() : plugin->RegisterServer();
-        std::cout << (unregister ? "unregistered " : "registered ") << plugin->Path() << " (result "
-                  << result << ")\n";
+        // The export's result alone is not trusted: what counts is the entry.
+        const std::vector<std::string> families = EntriesOf(plugin->Path(), error);
+        const bool done = result == 0 && error.empty() && families.empty() == unregister;
+        if (!done) {
+            std::cerr << "zvds: " << (unregister ? "unregistering " : "registering ")
+                      << plugin->Path() << " failed: ";
+            if (!error.empty()) {
+                std::cerr << error;
+            } else {
+                std::cerr << (unregister ? "its entry is still in " : "no entry for it in ")
+                          << RegistryLocation();
+            }
+            std::cerr << " (" << (unregister ? "DllUnregisterServer" : "DllRegisterServer")
+                      << " result " << result << ")\n";
+            status = kInstrumentFailure;
+            continue;
+        }
+        if (unregister) {
+            std::cout << "unregistered " << plugin->Path() << "\n";
+        }
+        for (const std::string& family : families) {
+            std::cout << "registered " << plugin->Path() << " as \"" << family << "\" in "
+                      << RegistryLocation() << "\n";
+        }
     }
     return status;
 }
@@ -38,10 +81,11 @@ void AddOne(CLI::App& app, Context& ctx, bool unregister) {
         unregister
             ? app.add_subcommand("unregister",
                                  "Calls DllUnregisterServer of each plug-in file, as regsvr32 /u "
-                                 "does.")
+                                 "does, and checks that its entry is gone.")
             : app.add_subcommand("register",
-                                 "Calls DllRegisterServer of each plug-in file, as regsvr32 does.");
-    sub->add_option("FILE", o->files, "plug-in files")->required();
+                                 "Calls DllRegisterServer of each plug-in file, as regsvr32 does, "
+                                 "and reads the entry back.");
+    sub->add_option("FILE", o->files, "plug-in files (or short names)")->required();
     sub->callback([&ctx, o, unregister] { ctx.exit = RunRegister(*o, unregister); });
 }
 

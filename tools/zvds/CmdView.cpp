@@ -12,7 +12,9 @@
 #include "Checks.h"
 #include "Commands.h"
 #include "Context.h"
+#include "Families.h"
 #include "Instrument.h"
+#include "Interrupt.h"
 #include "LiveCapture.h"
 #include "ViewServer.h"
 
@@ -28,12 +30,6 @@ struct ViewOptions {
     double interval = 0.2;
     bool open = false;
 };
-
-volatile std::sig_atomic_t g_signalled = 0;
-
-void OnSignal(int) {
-    g_signalled = 1;
-}
 
 // "lc9350" from ".../libdso_lc9350.so" or "...\dso_lc9350.dll".
 std::string FamilyOf(const std::string& path) {
@@ -132,7 +128,13 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     std::mutex quitMutex;
     std::condition_variable quitWake;
     bool quit = false;
-    ViewLabel label{FamilyOf(plugin->Path()), plugin->Path(), o.address, offered};
+    const Family* family = FamilyOfPlugin(plugin->Path());
+    ViewLabel label{family ? family->shortName : FamilyOf(plugin->Path()),
+                    family ? family->name : plugin->Path(),
+                    family ? family->fullScale : kUnknownFullScale,
+                    plugin->Path(),
+                    o.address,
+                    offered};
     ViewServer server(live, label, [&] {
         std::lock_guard<std::mutex> lock(quitMutex);
         quit = true;
@@ -144,9 +146,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
                   << " on 127.0.0.1 is busy (another zvds view?); choose one with --port\n";
         return kUsage;
     }
-    g_signalled = 0;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchInterrupts();
     server.Start();
     live.Run();
 
@@ -164,7 +164,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     uint64_t seen = 0;
     {
         std::unique_lock<std::mutex> lock(quitMutex);
-        while (!quit && !g_signalled) {
+        while (!quit && !Interrupted()) {
             // Signals only set a flag: look at it a few times a second.
             quitWake.wait_for(lock, std::chrono::milliseconds(100));
             const LiveState state = live.State();
@@ -174,9 +174,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
             seen = state.serial;
         }
     }
-    const bool signalled = g_signalled != 0;
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    const bool signalled = Interrupted();
     server.Stop();
     live.Shutdown();
     session.Close();

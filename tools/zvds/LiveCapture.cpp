@@ -91,7 +91,7 @@ LiveState LiveCapture::WaitForChange(uint64_t seen, std::chrono::milliseconds ti
     return m_state;
 }
 
-std::shared_ptr<const Capture> LiveCapture::Find(uint64_t number) const {
+std::shared_ptr<const Snapshot> LiveCapture::Find(uint64_t number) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& capture : m_kept) {
         if (capture->number == number) {
@@ -140,10 +140,10 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
     const uint64_t number = m_state.captures + 1;
     lock.unlock();
     if (m_setup.moveBench) {
-        // Capture N shows the bench at step N - 1: the first is the bench as installed.
+        // Snapshot N shows the bench at step N - 1: the first is the bench as installed.
         zhost::SetBenchStep(static_cast<uint32_t>(number - 1));
     }
-    auto capture = std::make_shared<Capture>();
+    auto capture = std::make_shared<Snapshot>();
     capture->number = number;
     capture->time = UtcNow();
     int32_t result = 0;

@@ -20,7 +20,7 @@
 namespace zvds_tool {
 
 // One set of traces read together.
-struct Capture {
+struct Snapshot {
     uint64_t number = 0;  // 1 for the first capture that succeeded
     std::string time;     // UTC, ISO 8601 with milliseconds
     std::vector<Trace> traces;
@@ -35,7 +35,7 @@ struct LiveState {
     uint64_t failures = 0;
     double rate = 0;    // captures per second, over the last few
     std::string error;  // the last failed read's message; empty after a good one
-    std::shared_ptr<const Capture> latest;
+    std::shared_ptr<const Snapshot> latest;
 };
 
 class LiveCapture {
@@ -67,7 +67,7 @@ public:
     // Waits until the state's serial passes `seen` or `timeout` passes; the state then.
     LiveState WaitForChange(uint64_t seen, std::chrono::milliseconds timeout) const;
     // A capture still kept (the last few), or null.
-    std::shared_ptr<const Capture> Find(uint64_t number) const;
+    std::shared_ptr<const Snapshot> Find(uint64_t number) const;
 
     const Setup& Settings() const { return m_setup; }
 
@@ -83,7 +83,7 @@ private:
     LiveState m_state;
     bool m_single = false;
     bool m_shutdown = false;
-    std::deque<std::shared_ptr<const Capture>> m_kept;
+    std::deque<std::shared_ptr<const Snapshot>> m_kept;
     std::deque<std::chrono::steady_clock::time_point> m_times;
     std::thread m_thread;
 };

@@ -18,13 +18,29 @@ std::string TextOf(const std::vector<uint8_t>& data) {
 }
 }  // namespace
 
-#if defined(_WIN32)
-
 std::vector<RegisteredPlugin> RegisteredPlugins() {
     std::vector<RegisteredPlugin> plugins;
+    std::string error;
+    ReadRegisteredPlugins(plugins, error);
+    return plugins;
+}
+
+#if defined(_WIN32)
+
+std::string RegistryLocation() {
+    return std::string("HKEY_LOCAL_MACHINE\\") + kScopesKey;
+}
+
+bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& error) {
+    plugins.clear();
     HKEY scopes = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kScopesKey, 0, KEY_READ, &scopes) != ERROR_SUCCESS) {
-        return plugins;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kScopesKey, 0, KEY_READ, &scopes);
+    if (opened == ERROR_FILE_NOT_FOUND) {
+        return true;
+    }
+    if (opened != ERROR_SUCCESS) {
+        error = "cannot read " + RegistryLocation() + " (error " + std::to_string(opened) + ")";
+        return false;
     }
     char name[256];
     for (DWORD i = 0;; ++i) {
@@ -48,16 +64,26 @@ std::vector<RegisteredPlugin> RegisteredPlugins() {
         }
     }
     RegCloseKey(scopes);
-    return plugins;
+    return true;
 }
 
 #else
 
-std::vector<RegisteredPlugin> RegisteredPlugins() {
-    std::vector<RegisteredPlugin> plugins;
+std::string RegistryLocation() {
+    return zvds::registry::StorePath() + " [HKEY_LOCAL_MACHINE\\" + kScopesKey + "]";
+}
+
+bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& error) {
+    plugins.clear();
     std::vector<std::string> names;
-    if (zvds::registry::ListSubKeys(kScopesKey, names) != ERROR_SUCCESS) {
-        return plugins;
+    const LONG listed = zvds::registry::ListSubKeys(kScopesKey, names);
+    if (listed == ERROR_FILE_NOT_FOUND) {
+        return true;
+    }
+    if (listed != ERROR_SUCCESS) {
+        error = "cannot read " + zvds::registry::StorePath() + " (error " + std::to_string(listed) +
+                ")";
+        return false;
     }
     for (const std::string& name : names) {
         DWORD type = 0;
@@ -67,7 +93,7 @@ std::vector<RegisteredPlugin> RegisteredPlugins() {
             plugins.push_back(RegisteredPlugin{name, TextOf(data)});
         }
     }
-    return plugins;
+    return true;
 }
 
 #endif

@@ -11,6 +11,15 @@ struct RegisteredPlugin {
     std::string path;    // its "DllPath"
 };
 
+// The registered plug-ins; none when the store cannot be read.
 std::vector<RegisteredPlugin> RegisteredPlugins();
+
+// The same, false with `error` when the store exists but cannot be read (an
+// absent store or key is an empty list).
+bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& error);
+
+// Where the entries are kept, for messages: the store file and key (Linux)
+// or the registry key (Windows).
+std::string RegistryLocation();
 
 }  // namespace zvds_tool

@@ -34,106 +34,108 @@ std::string XmlText(const std::string& text) {
 }
 }  // namespace
 
-void WriteCsv(std::ostream& out, const std::vector<std::vector<Trace>>& captures) {
-    if (captures.empty() || captures.front().empty()) {
-        return;
-    }
-    const bool numbered = captures.size() > 1;
-    const std::vector<Trace>& first = captures.front();
-    out << (numbered ? "capture,index" : "index");
-    for (const Trace& t : first) {
-        out << ',' << t.channel;
-    }
-    out << '\n';
-    for (size_t c = 0; c < captures.size(); ++c) {
-        size_t rows = 0;
-        for (const Trace& t : captures[c]) {
-            rows = std::max(rows, t.samples.size());
-        }
-        for (size_t i = 0; i < rows; ++i) {
-            if (numbered) {
-                out << (c + 1) << ',';
-            }
-            out << i;
-            for (const Trace& t : captures[c]) {
-                out << ',';
-                if (i < t.samples.size()) {
-                    out << t.samples[i];
-                }
-            }
-            out << '\n';
-        }
-    }
-}
-
-uint32_t FullScale(const std::vector<Trace>& traces) {
-    uint16_t highest = 0;
-    for (const Trace& t : traces) {
-        for (uint16_t s : t.samples) {
-            highest = std::max(highest, s);
-        }
-    }
-    return highest > 4095 ? 65535 : 4095;
-}
-
 void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLabel& label) {
-    const int left = 40, top = 40, width = 800, height = 640;  // 10 x 8 divisions of 80
-    const int total = width + 2 * left, totalHeight = height + top + 90;
-    const double scale = FullScale(traces);
-    char text[160];
+    // 10 x 8 divisions of 80; room for the code labels on the left, the title
+    // above, the index labels and one legend line per channel below.
+    const int left = 84, top = 84, width = 800, height = 640, division = 80;
+    const int bottom = top + height;
+    const int total = left + width + 28;
+    const int legendTop = bottom + 76;
+    const int totalHeight = legendTop + 26 * static_cast<int>(traces.size()) + 12;
+    const double scale = label.fullScale > 0 ? label.fullScale : 1;
+    char text[256];
     snprintf(text, sizeof(text),
              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 "
-             "%d %d\" font-family=\"monospace\" font-size=\"14\">\n",
+             "%d %d\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"17\">\n",
              total, totalHeight, total, totalHeight);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << text;
     out << "<rect width=\"100%\" height=\"100%\" fill=\"#101820\"/>\n";
+    out << "<text x=\"" << left << "\" y=\"32\" font-size=\"22\" font-weight=\"bold\" "
+        << "fill=\"#e8eef4\">" << XmlText(label.family) << " \u00b7 " << XmlText(label.address)
+        << "</text>\n";
+    out << "<text x=\"" << left << "\" y=\"60\" fill=\"#b0bcc8\">" << XmlText(label.time)
+        << " \u00b7 " << XmlText(label.plugin) << "</text>\n";
+
     out << "<g stroke=\"#3a4a58\" stroke-width=\"1\">\n";
     for (int i = 0; i <= 10; ++i) {
         snprintf(text, sizeof(text), "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n",
-                 left + i * 80, top, left + i * 80, top + height);
+                 left + i * division, top, left + i * division, bottom + (i % 10 ? 0 : 6));
         out << text;
     }
     for (int i = 0; i <= 8; ++i) {
-        snprintf(text, sizeof(text), "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n", left,
-                 top + i * 80, left + width, top + i * 80);
+        snprintf(text, sizeof(text), "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>\n", left - 6,
+                 top + i * division, left + width, top + i * division);
         out << text;
     }
     out << "</g>\n";
+
     size_t points = 0;
+    for (const Trace& t : traces) {
+        points = std::max(points, t.samples.size());
+    }
+    // Sample index at each division; the last one is the last sample.
+    out << "<g class=\"index-ticks\" fill=\"#b0bcc8\" text-anchor=\"middle\">\n";
+    for (int i = 0; i <= 10; ++i) {
+        const size_t index = points > 1 ? ((points - 1) * static_cast<size_t>(i) + 5) / 10 : 0;
+        out << "<text x=\"" << left + i * division << "\" y=\"" << bottom + 26 << "\">" << index
+            << "</text>\n";
+    }
+    out << "</g>\n";
+    out << "<text x=\"" << left + width / 2 << "\" y=\"" << bottom + 52
+        << "\" fill=\"#b0bcc8\" text-anchor=\"middle\">sample index (" << points
+        << " points)</text>\n";
+    // Codes up the side, from the family's table.
+    out << "<g class=\"code-ticks\" fill=\"#b0bcc8\" text-anchor=\"end\">\n";
+    for (int i = 0; i <= 8; ++i) {
+        const unsigned code =
+            static_cast<unsigned>((label.fullScale * static_cast<uint64_t>(i) + 4) / 8);
+        out << "<text x=\"" << left - 10 << "\" y=\"" << bottom - i * division + 6 << "\">" << code
+            << "</text>\n";
+    }
+    out << "</g>\n";
+
     for (size_t c = 0; c < traces.size(); ++c) {
         const Trace& t = traces[c];
-        points = std::max(points, t.samples.size());
-        out << "<path fill=\"none\" stroke-width=\"1.5\" stroke=\"" << kColours[c % 8] << "\" d=\"";
         const size_t n = t.samples.size();
+        if (n == 0) {
+            continue;
+        }
+        out << "<path fill=\"none\" stroke-width=\"1.6\" stroke=\"" << kColours[c % 8] << "\" d=\"";
         for (size_t i = 0; i < n; ++i) {
             const double x = left + (n > 1 ? width * static_cast<double>(i) / (n - 1) : 0.0);
-            const double y = top + height - height * (t.samples[i] / scale);
+            const double level = std::min(1.0, t.samples[i] / scale);
+            const double y = bottom - height * level;
             snprintf(text, sizeof(text), "%s%.1f %.1f", i == 0 ? "M" : " L", x, y);
             out << text;
         }
         out << "\"/>\n";
     }
-    int y = top + height + 28;
-    out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"#d0d8e0\">" << XmlText(label.plugin)
-        << " \u00b7 " << XmlText(label.address) << " \u00b7 " << points << " points</text>\n";
-    int x = left;
-    y += 24;
+
+    out << "<g class=\"legend\">\n";
     for (size_t c = 0; c < traces.size(); ++c) {
-        out << "<text x=\"" << x << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8] << "\">"
-            << XmlText(traces[c].channel) << "</text>\n";
-        x += 20 + 10 * static_cast<int>(traces[c].channel.size());
+        const Trace& t = traces[c];
+        const int y = legendTop + 26 * static_cast<int>(c);
+        out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8] << "\">"
+            << XmlText(t.channel);
+        if (t.samples.empty()) {
+            out << "  no data";
+        } else {
+            const auto range = std::minmax_element(t.samples.begin(), t.samples.end());
+            out << "  min " << *range.first << "  max " << *range.second;
+        }
+        out << "  (of 0.." << label.fullScale << ")</text>\n";
     }
-    out << "</svg>\n";
+    out << "</g>\n</svg>\n";
 }
 
-std::string Preview(const std::vector<uint16_t>& samples, size_t width) {
+std::string Preview(const std::vector<uint16_t>& samples, size_t width, uint32_t fullScale) {
     static const char* const kBlocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
                                           "\u2585", "\u2586", "\u2587", "\u2588"};
     std::string line;
     if (samples.empty() || width == 0) {
         return line;
     }
-    const double scale = FullScale({Trace{"", samples}}) + 1.0;
+    const double scale = fullScale + 1.0;
     for (size_t col = 0; col < width; ++col) {
         const size_t from = col * samples.size() / width;
         const size_t to = std::max(from + 1, (col + 1) * samples.size() / width);

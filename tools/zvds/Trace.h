@@ -1,5 +1,5 @@
-// One captured channel, and what the tool makes of traces: CSV, SVG, a
-// preview line for the terminal.
+// One captured channel, and the pictures the tool makes of traces: an SVG
+// plot and a preview line for the terminal.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,22 @@ struct Trace {
     std::vector<uint16_t> samples;
 };
 
-// "index,CH1,CH2" then one row per sample; with several captures a leading
-// "capture" column numbers them from 1.
-void WriteCsv(std::ostream& out, const std::vector<std::vector<Trace>>& captures);
-
 struct PlotLabel {
-    std::string plugin;
+    std::string family;  // the plug-in's family name (or its file name when unknown)
+    std::string plugin;  // the plug-in file
     std::string address;
+    std::string time;    // when the capture was taken, ISO 8601 UTC
+    uint32_t fullScale;  // the family's highest code: the top of the graticule
 };
 
-// A scope screen: 10 x 8 graticule, one colour and one path per channel, a legend.
+// A scope screen: 10 x 8 graticule with sample-index ticks along the bottom
+// and the code scale up the side, one colour and path per channel, and a
+// legend with each channel's minimum and maximum.
 void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLabel& label);
 
-// A single line of block characters, `width` wide, for the terminal.
-std::string Preview(const std::vector<uint16_t>& samples, size_t width);
-
-// The full scale of a set of traces: 4095 for 12-bit data, 65535 otherwise.
-uint32_t FullScale(const std::vector<Trace>& traces);
+// A single line of block characters, `width` wide, for the terminal; the
+// full height is `fullScale`.
+std::string Preview(const std::vector<uint16_t>& samples, size_t width, uint32_t fullScale);
 
 std::string JsonString(const std::string& text);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CaptureWriter.h"
 #include "WebFiles.h"
 
 namespace zvds_tool {
@@ -34,18 +35,14 @@ json StateJson(const LiveState& state, const LiveCapture& live, const ViewLabel&
     return out;
 }
 
-json CaptureObject(const Capture& capture, const ViewLabel& label) {
+json CaptureObject(const Snapshot& capture, const ViewLabel& label) {
     json channels = json::array(), samples = json::array();
     for (const Trace& t : capture.traces) {
         channels.push_back(t.channel);
         samples.push_back(t.samples);
     }
-    return {{"capture", capture.number},
-            {"time", capture.time},
-            {"family", label.family},
-            {"address", label.address},
-            {"scale", CodeScale(label.family, capture.traces)},
-            {"channels", channels},
+    return {{"capture", capture.number}, {"time", capture.time},     {"family", label.family},
+            {"address", label.address},  {"scale", label.fullScale}, {"channels", channels},
             {"samples", samples}};
 }
 
@@ -55,7 +52,7 @@ void SendJson(httplib::Response& res, const json& body, int status = 200) {
 }
 
 // The capture a request names with ?capture=N (one the page shows), or the latest.
-std::shared_ptr<const Capture> Requested(const httplib::Request& req, const LiveCapture& live) {
+std::shared_ptr<const Snapshot> Requested(const httplib::Request& req, const LiveCapture& live) {
     if (req.has_param("capture")) {
         const std::string text = req.get_param_value("capture");
         if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
@@ -69,19 +66,7 @@ std::shared_ptr<const Capture> Requested(const httplib::Request& req, const Live
 
 }  // namespace
 
-uint32_t CodeScale(const std::string& family, const std::vector<Trace>& traces) {
-    // The RHX4402/4403 hand over the instrument's 16-bit words; the other
-    // families 16 steps per 8-bit code.
-    if (family == "rhx4402") {
-        return 65535;
-    }
-    if (family == "lc9350" || family == "rhx6000" || family == "tds300" || family == "rvt8800") {
-        return 4080;
-    }
-    return FullScale(traces);
-}
-
-std::string CaptureJson(const Capture& capture, const ViewLabel& label) {
+std::string CaptureJson(const Snapshot& capture, const ViewLabel& label) {
     return CaptureObject(capture, label).dump();
 }
 
@@ -201,9 +186,22 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
     }
     std::ostringstream out;
     if (svg) {
-        WriteSvg(out, capture->traces, PlotLabel{label.plugin, label.address});
+        WriteSvg(out, capture->traces,
+                 PlotLabel{label.familyName, label.plugin, label.address, capture->time,
+                           label.fullScale});
     } else {
-        WriteCsv(out, {capture->traces});
+        // The same text as zvds read's CSV of this one capture.
+        std::vector<std::string> names, errors(capture->traces.size());
+        for (const Trace& t : capture->traces) {
+            names.push_back(t.channel);
+        }
+        CaptureWriter writer(Format::kCsv, label.plugin, label.familyName, label.address, names);
+        std::string text;
+        writer.Begin(text);
+        writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,
+                                         &capture->traces, &errors},
+                      text);
+        out << text;
     }
     const std::string name = label.family + "-" + label.address + "-" +
                              std::to_string(capture->number) + (svg ? ".svg" : ".csv");

@@ -10,8 +10,10 @@
 namespace zvds_tool {
 
 struct ViewLabel {
-    std::string family;  // the plug-in's short name
-    std::string plugin;  // its path, as the SVG names it
+    std::string family;      // the plug-in's short name
+    std::string familyName;  // the family it registers (its file name when unknown)
+    uint32_t fullScale;      // the family's highest code
+    std::string plugin;      // its path, as the SVG names it
     std::string address;
     std::vector<zhost::ChannelInfo> offered;  // every channel of the instrument
 };
@@ -34,11 +36,7 @@ private:
     Impl* m_impl;
 };
 
-// The top of the family's code scale: 65535 for the rhx4402's 16-bit words,
-// 4080 for the families of 8-bit codes; for another plug-in, from the data.
-uint32_t CodeScale(const std::string& family, const std::vector<Trace>& traces);
-
 // The capture as the API gives it: number, time, family, address, scale, channels, samples.
-std::string CaptureJson(const Capture& capture, const ViewLabel& label);
+std::string CaptureJson(const Snapshot& capture, const ViewLabel& label);
 
 }  // namespace zvds_tool

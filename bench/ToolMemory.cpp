@@ -1,0 +1,92 @@
+// The host tool's memory over a long capture run: zvds read with --count N,
+// run as a user runs it, and its peak resident size (the child's own
+// getrusage figure). Captures are written as they come, so the peak must not
+// grow with N.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::map<long, long> g_peakKb;  // the highest peak seen for each capture count
+
+// Runs zvds to the end; its peak resident size in kB, -1 when it failed.
+long RunTool(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZVDS_TOOL_PATH));
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;  // kB on Linux
+}
+
+void ReadCaptures(benchmark::State& state) {
+    const long count = state.range(0);
+    // Two channels of 1024 points each, CSV to /dev/null. The simulated
+    // LeCroy keeps no history of what it receives (the other models keep
+    // every message, for the tests), so what grows here is the tool's.
+    const std::vector<std::string> arguments = {
+        "read", "lc9350",   "DEV1", "C1", "C2", "--sim", "--count", std::to_string(count),
+        "-o",   "/dev/null"};
+    long peak = 0;
+    for (auto _ : state) {
+        peak = RunTool(arguments);
+        if (peak < 0) {
+            state.SkipWithError("zvds read failed");
+            return;
+        }
+    }
+    state.counters["captures"] = static_cast<double>(count);
+    state.counters["peak_kB"] = static_cast<double>(peak);
+    g_peakKb[count] = std::max(g_peakKb[count], peak);
+}
+
+BENCHMARK(ReadCaptures)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_peakKb.size() > 1) {
+        const long first = g_peakKb.begin()->second, last = g_peakKb.rbegin()->second;
+        std::printf("\nzvds read peak memory: %ld kB at %ld captures, %ld kB at %ld captures: %s\n",
+                    first, g_peakKb.begin()->first, last, g_peakKb.rbegin()->first,
+                    last <= first + 1024 ? "flat (target met)" : "GROWS (target not met)");
+    }
+    return 0;
+}

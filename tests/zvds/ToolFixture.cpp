@@ -1,0 +1,91 @@
+#include "ToolFixture.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Process.h"
+
+namespace ztool {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Lines(std::string text) {
+#if defined(_WIN32)
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            text[kept++] = text[i];
+        }
+    }
+    text.resize(kept);
+#endif
+    return text;
+}
+
+std::vector<std::vector<std::string>> Cells(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> row;
+        size_t from = 0;
+        for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+            row.push_back(line.substr(from, comma - from));
+        }
+        row.push_back(line.substr(from));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::vector<long>> Columns(const std::string& csv) {
+    std::vector<std::vector<long>> columns;
+    const auto rows = Cells(csv);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        for (size_t c = 3; c < rows[r].size(); ++c) {
+            if (columns.size() <= c - 3) {
+                columns.resize(c - 2);
+            }
+            columns[c - 3].push_back(rows[r][c].empty() ? -1 : std::stol(rows[r][c]));
+        }
+    }
+    return columns;
+}
+
+bool IsIsoTime(const std::string& text) {
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != pattern.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZvdsTool::SetUp() {
+    dir_ = ::testing::TempDir() + "zvds-tool-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(dir_);
+    ASSERT_TRUE(std::filesystem::create_directories(dir_));
+    // The Linux registry layer's store; Windows has its own registry.
+    ztest::SetEnvironment("ZVDS_REGISTRY_DIR", (dir_ + "/registry").c_str());
+}
+
+Result ZvdsTool::Run(const std::vector<std::string>& arguments) {
+    const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
+    const int status = ztest::RunProgram(ZVDS_TOOL_PATH, arguments, out, err);
+    return Result{status, Lines(ReadFile(out)), Lines(ReadFile(err))};
+}
+
+}  // namespace ztool

@@ -1,0 +1,69 @@
+// Where captures go as they arrive: an output file (or standard output) and
+// the text of each capture as CSV or JSON Lines.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Trace.h"
+
+namespace zvds_tool {
+
+// A file opened for writing whose failures carry the system's reason.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // "-" is standard output. False with `error` ("cannot write PATH: reason").
+    bool Open(const std::string& path, std::string& error);
+    bool IsOpen() const { return m_file != nullptr; }
+    bool IsStandardOutput() const { return m_standardOutput; }
+    // Writes and flushes, so that what was written survives the program.
+    bool Write(const std::string& text, std::string& error);
+    bool Close(std::string& error);
+
+private:
+    std::string Failure() const;
+    FILE* m_file = nullptr;
+    bool m_standardOutput = false;
+    std::string m_path;
+};
+
+// "2026-12-11T14:05:09.250Z"
+std::string IsoTime(std::chrono::system_clock::time_point time);
+
+// One capture: a trace per channel (empty samples where the read failed,
+// with the reason in `errors`).
+struct Capture {
+    int number = 1;  // from 1
+    std::string time;
+    const std::vector<Trace>* traces = nullptr;
+    const std::vector<std::string>* errors = nullptr;  // one per trace, "" when read
+};
+
+enum class Format { kCsv, kJsonl };
+
+class CaptureWriter {
+public:
+    // `family` may be empty (a plug-in the tool does not know).
+    CaptureWriter(Format format, std::string plugin, std::string family, std::string address,
+                  std::vector<std::string> channels);
+    // The text before the first capture (the CSV header line).
+    void Begin(std::string& out) const;
+    // Appends the capture's text to `out`.
+    void Append(const Capture& capture, std::string& out) const;
+
+private:
+    Format m_format;
+    std::string m_plugin;
+    std::string m_family;
+    std::string m_address;
+    std::vector<std::string> m_channels;
+};
+
+}  // namespace zvds_tool

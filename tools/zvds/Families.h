@@ -1,0 +1,23 @@
+// What the tool knows of each plug-in family: its registry name and the range
+// of its sample codes, for plots drawn to the instrument's scale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zvds_tool {
+
+struct Family {
+    const char* shortName;  // as in dso_<shortName>
+    const char* name;       // the family key the plug-in registers
+    uint32_t fullScale;     // the highest code ZVDS_ReadWaveform gives
+};
+
+// The family of a plug-in file (by its name, dso_lc9350.dll or
+// libdso_lc9350.so); null for a plug-in the tool does not know.
+const Family* FamilyOfPlugin(const std::string& path);
+
+// The scale of a plug-in the tool does not know: the whole 16-bit range.
+constexpr uint32_t kUnknownFullScale = 65535;
+
+}  // namespace zvds_tool
