@@ -17,6 +17,8 @@
 //   COM5  RVT8801   (as DEV6), CR LF after blocks
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Bench.h"
@@ -28,9 +30,23 @@ namespace zsim {
 // ASRL1 to ASRL5).
 ZSIM_API void InstallDemoBench();
 
+// A new instrument of the bench as it stands at `address` (DEV1 to DEV6, or
+// COM1 to COM5 for the serial twins), with its signals at step 0; null for
+// another address.
+ZSIM_API std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address);
+
 // The signal shown on a channel of the bench; false when the bench has no
 // such channel.
 ZSIM_API bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape);
+
+// The bench's signals move from capture to capture as free-running signals
+// do: at `step` each has drifted along the screen and has fresh noise. Step 0
+// is the bench as installed, and nothing moves it unless asked.
+ZSIM_API Motion DemoMotion(WaveShape shape, uint32_t step);
+constexpr uint32_t kDemoStepsPerPeriod = 25;
+
+// Puts every signal of the installed bench at `step`.
+ZSIM_API void SetDemoStep(uint32_t step);
 
 // Points per record that each instrument of the bench quantises.
 constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
@@ -39,6 +55,7 @@ constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
 
 // For programs that load the simulator at run time (the host tool).
 extern "C" ZSIM_API void zsim_InstallDemoBench();
+extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
 // Switches the transcript of VISA calls on (the default) or off: a program
 // that never reads it would otherwise grow with every call it makes.
 extern "C" ZSIM_API void zsim_SetRecording(int on);

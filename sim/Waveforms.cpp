@@ -9,7 +9,7 @@ const double kPi = 3.14159265358979323846;
 
 // A small fixed generator, so traces are the same from run to run.
 struct Noise {
-    uint32_t state = 12345;
+    uint32_t state;
     double Next() {
         state = state * 1664525u + 1013904223u;
         return (static_cast<double>(state >> 8) / 16777216.0) * 2.0 - 1.0;
@@ -40,12 +40,13 @@ double Value(WaveShape shape, double t) {
 }
 }  // namespace
 
-std::vector<double> Generate(WaveShape shape, size_t points, double amplitude, double noise) {
+std::vector<double> Generate(WaveShape shape, size_t points, double amplitude, double noise,
+                             Motion motion) {
     std::vector<double> values(points);
-    Noise random;
+    Noise random{motion.seed};
     for (size_t i = 0; i < points; ++i) {
         const double t = points > 1 ? static_cast<double>(i) / static_cast<double>(points - 1) : 0;
-        values[i] = amplitude * Value(shape, t) + noise * random.Next();
+        values[i] = amplitude * Value(shape, t + motion.shift) + noise * random.Next();
     }
     return values;
 }

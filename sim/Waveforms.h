@@ -18,9 +18,16 @@ enum class WaveShape {
     Flat,           // a quiet line at 0 with noise
 };
 
-// `points` values of the shape. The noise is the same on every call.
+// How far a signal has moved from its first capture: a shift along the
+// screen (in t) and the seed of its noise.
+struct Motion {
+    double shift = 0;
+    uint32_t seed = 12345;
+};
+
+// `points` values of the shape. The same motion gives the same values.
 ZSIM_API std::vector<double> Generate(WaveShape shape, size_t points, double amplitude = 0.8,
-                                      double noise = 0.02);
+                                      double noise = 0.02, Motion motion = Motion());
 
 // Quantises -1..1 to 0..(levels - 1), clamped.
 ZSIM_API uint32_t Quantise(double value, uint32_t levels);

@@ -99,6 +99,11 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
+namespace {
+typedef void (*StepFn)(uint32_t);
+StepFn g_benchStep = nullptr;
+}  // namespace
+
 std::string SimulatorPath() {
     return HelperLibraryPath(kSimulatorFile);
 }
@@ -125,7 +130,14 @@ bool LoadSimulatedBench(std::string& error, bool global) {
     if (recording != nullptr) {
         recording(0);
     }
+    g_benchStep = reinterpret_cast<StepFn>(FindSymbol(library, "zsim_SetDemoStep"));
     return true;  // kept loaded: the plug-ins' sessions live in it
+}
+
+void SetBenchStep(uint32_t step) {
+    if (g_benchStep != nullptr) {
+        g_benchStep(step);
+    }
 }
 
 }  // namespace zhost

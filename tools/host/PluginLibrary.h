@@ -59,4 +59,7 @@ std::string SimulatorPath();
 // that forwards to it (the VISA trace).
 bool LoadSimulatedBench(std::string& error, bool global = true);
 
+// Moves the simulated bench's signals to capture `step`; nothing without the bench.
+void SetBenchStep(uint32_t step);
+
 }  // namespace zhost

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     AddDemoCommand(app, ctx);
     AddScanCommand(app, ctx);
     AddDoctorCommand(app, ctx);
+#if defined(ZVDS_WITH_VIEW)
+    AddViewCommand(app, ctx);
+#endif
 
     // Errors name the command and show its usage, on standard error.
     app.failure_message([](const CLI::App* root, const CLI::Error& e) {

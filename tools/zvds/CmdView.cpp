@@ -1,0 +1,214 @@
+// zvds view: reads the chosen channels continuously and serves a live scope
+// screen and a JSON API on 127.0.0.1.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "Checks.h"
+#include "Commands.h"
+#include "Context.h"
+#include "Families.h"
+#include "Instrument.h"
+#include "Interrupt.h"
+#include "LiveCapture.h"
+#include "ViewServer.h"
+
+namespace zvds_tool {
+
+namespace {
+
+struct ViewOptions {
+    std::string plugin;
+    std::string address;
+    std::vector<std::string> channels;
+    int port = 8350;
+    double interval = 0.2;
+    bool open = false;
+};
+
+// "lc9350" from ".../libdso_lc9350.so" or "...\dso_lc9350.dll".
+std::string FamilyOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    name = name.substr(0, name.find('.'));
+    for (const char* prefix : {"lib", "dso_"}) {
+        if (name.compare(0, std::string(prefix).size(), prefix) == 0) {
+            name = name.substr(std::string(prefix).size());
+        }
+    }
+    return name;
+}
+
+void OpenBrowser(const std::string& url) {
+    // The URL is ours (digits and punctuation only), so it needs no quoting.
+#if defined(_WIN32)
+    const std::string command = "start \"\" " + url;
+#else
+    const std::string command = "xdg-open " + url + " >/dev/null 2>&1 &";
+#endif
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "zvds: could not start a browser; open " << url << "\n";
+    }
+}
+
+// Prints a failed read once, not at every interval while it lasts.
+class FailureLog {
+public:
+    void Failed(const std::string& message) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (message != m_last) {
+            std::cerr << "zvds: " << message << " (reading goes on)" << std::endl;
+            m_last = message;
+        }
+    }
+    void Recovered() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_last.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_last;
+};
+
+int RunView(const ViewOptions& o, const Context& ctx) {
+    std::string error;
+    if (ctx.sim && !StartBench(error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    auto plugin = LoadPlugin(o.plugin, error);
+    if (!plugin) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    int32_t result = 0;
+    Session session(*plugin, o.address, result);
+    if (!session.IsOpen()) {
+        std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
+        return kInstrumentFailure;
+    }
+    const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
+    if (result != 0) {
+        std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address) << "\n";
+        return kInstrumentFailure;
+    }
+    std::vector<zhost::ChannelInfo> channels;
+    if (o.channels.empty()) {
+        // Without names, the instrument's first channel.
+        if (offered.empty()) {
+            std::cerr << "zvds: " << o.address << " offers no channels\n";
+            return kInstrumentFailure;
+        }
+        channels.push_back(offered.front());
+    } else {
+        const ChannelMatch match = MatchChannels(o.channels, offered);
+        if (!match.error.empty()) {
+            std::cerr << "zvds: " << match.error << "\n";
+            return kUsage;
+        }
+        channels = match.channels;
+    }
+
+    FailureLog failures;
+    LiveCapture::Setup setup;
+    setup.plugin = plugin.get();
+    setup.handle = session.Handle();
+    setup.address = o.address;
+    setup.channels = channels;
+    setup.interval = o.interval;
+    setup.moveBench = ctx.sim;
+    setup.onFailure = [&failures](const std::string& message) { failures.Failed(message); };
+    LiveCapture live(setup);
+
+    std::mutex quitMutex;
+    std::condition_variable quitWake;
+    bool quit = false;
+    const Family* family = FamilyOfPlugin(plugin->Path());
+    ViewLabel label{family ? family->shortName : FamilyOf(plugin->Path()),
+                    family ? family->name : plugin->Path(),
+                    family ? family->fullScale : kUnknownFullScale,
+                    plugin->Path(),
+                    o.address,
+                    offered};
+    ViewServer server(live, label, [&] {
+        std::lock_guard<std::mutex> lock(quitMutex);
+        quit = true;
+        quitWake.notify_all();
+    });
+    const int port = server.Bind(o.port);
+    if (port < 0) {
+        std::cerr << "zvds: port " << o.port
+                  << " on 127.0.0.1 is busy (another zvds view?); choose one with --port\n";
+        return kUsage;
+    }
+    CatchInterrupts();
+    server.Start();
+    live.Run();
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    std::string names;
+    for (const zhost::ChannelInfo& c : channels) {
+        names += (names.empty() ? "" : " ") + c.name;
+    }
+    std::cout << "zvds view: " << label.family << " " << o.address << " " << names << " at " << url
+              << std::endl;
+    if (o.open) {
+        OpenBrowser(url);
+    }
+
+    uint64_t seen = 0;
+    {
+        std::unique_lock<std::mutex> lock(quitMutex);
+        while (!quit && !Interrupted()) {
+            // Signals only set a flag: look at it a few times a second.
+            quitWake.wait_for(lock, std::chrono::milliseconds(100));
+            const LiveState state = live.State();
+            if (state.serial != seen && state.error.empty()) {
+                failures.Recovered();
+            }
+            seen = state.serial;
+        }
+    }
+    const bool signalled = Interrupted();
+    server.Stop();
+    live.Shutdown();
+    session.Close();
+    const LiveState state = live.State();
+    std::cout << "zvds view: " << state.captures << " captures, " << state.failures
+              << " failed reads; session closed" << std::endl;
+    return signalled ? kInterrupted : kOk;
+}
+
+}  // namespace
+
+void AddViewCommand(CLI::App& app, Context& ctx) {
+    auto o = std::make_shared<ViewOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "view",
+        "Reads the channels continuously (the first channel when none is named) and shows them "
+        "live in the browser: a page and a JSON API on 127.0.0.1. Ends on Ctrl-C or the page's "
+        "quit.");
+    sub->add_option("PLUGIN", o->plugin,
+                    "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
+                    "registered family name")
+        ->required();
+    sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
+    sub->add_option("CHANNEL", o->channels, "channel names");
+    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    sub->add_option("--port", o->port, "the port on 127.0.0.1 (0: a free one)")
+        ->capture_default_str()
+        ->check(WholeNumber())
+        ->check(CLI::Range(0, 65535));
+    sub->add_option("--interval", o->interval, "seconds between captures")
+        ->capture_default_str()
+        ->check(Seconds());
+    sub->add_flag("--open", o->open, "start the browser on the page");
+    sub->callback([&ctx, o] { ctx.exit = RunView(*o, ctx); });
+}
+
+}  // namespace zvds_tool

@@ -1,0 +1,91 @@
+// The reader of zvds view: one thread owns the instrument session and reads
+// the chosen channels every interval while running; any number of watchers
+// wait for what it takes.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PluginLibrary.h"
+#include "Trace.h"
+
+namespace zvds_tool {
+
+// One set of traces read together.
+struct Snapshot {
+    uint64_t number = 0;  // 1 for the first capture that succeeded
+    std::string time;     // UTC, ISO 8601 with milliseconds
+    std::vector<Trace> traces;
+};
+
+// What a watcher sees: the reader's state, changed by every capture, failure,
+// run or stop. `serial` grows with every change.
+struct LiveState {
+    uint64_t serial = 0;
+    bool running = false;
+    uint64_t captures = 0;
+    uint64_t failures = 0;
+    double rate = 0;    // captures per second, over the last few
+    std::string error;  // the last failed read's message; empty after a good one
+    std::shared_ptr<const Snapshot> latest;
+};
+
+class LiveCapture {
+public:
+    struct Setup {
+        const zhost::PluginLibrary* plugin = nullptr;
+        int32_t handle = 0;
+        std::string address;
+        std::vector<zhost::ChannelInfo> channels;
+        double interval = 0.2;
+        bool moveBench = false;  // the simulated bench: its signals move per capture
+        // Called on the reader's thread with each failed read's message.
+        std::function<void(const std::string&)> onFailure;
+    };
+
+    explicit LiveCapture(Setup setup);
+    ~LiveCapture();  // stops the reader; the session stays the caller's
+    LiveCapture(const LiveCapture&) = delete;
+    LiveCapture& operator=(const LiveCapture&) = delete;
+
+    void Run();
+    void Stop();
+    // One capture now, then stopped.
+    void Single();
+    // Ends the reader thread; no capture is taken afterwards.
+    void Shutdown();
+
+    LiveState State() const;
+    // Waits until the state's serial passes `seen` or `timeout` passes; the state then.
+    LiveState WaitForChange(uint64_t seen, std::chrono::milliseconds timeout) const;
+    // A capture still kept (the last few), or null.
+    std::shared_ptr<const Snapshot> Find(uint64_t number) const;
+
+    const Setup& Settings() const { return m_setup; }
+
+private:
+    void Loop();
+    void TakeCapture(std::unique_lock<std::mutex>& lock);
+    void Changed();
+
+    const Setup m_setup;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;  // watchers
+    std::condition_variable m_wake;             // the reader
+    LiveState m_state;
+    bool m_single = false;
+    bool m_shutdown = false;
+    std::deque<std::shared_ptr<const Snapshot>> m_kept;
+    std::deque<std::chrono::steady_clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+}  // namespace zvds_tool

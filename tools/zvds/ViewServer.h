@@ -1,0 +1,42 @@
+// The HTTP side of zvds view: the page, its files, the JSON API and the
+// Server-Sent Events that carry the captures to the pages.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "LiveCapture.h"
+
+namespace zvds_tool {
+
+struct ViewLabel {
+    std::string family;      // the plug-in's short name
+    std::string familyName;  // the family it registers (its file name when unknown)
+    uint32_t fullScale;      // the family's highest code
+    std::string plugin;      // its path, as the SVG names it
+    std::string address;
+    std::vector<zhost::ChannelInfo> offered;  // every channel of the instrument
+};
+
+class ViewServer {
+public:
+    ViewServer(LiveCapture& live, ViewLabel label, std::function<void()> onQuit);
+    ~ViewServer();
+    ViewServer(const ViewServer&) = delete;
+    ViewServer& operator=(const ViewServer&) = delete;
+
+    // Binds 127.0.0.1:`port` (0: a free port); the port bound, or -1 when busy.
+    int Bind(int port);
+    // Serves on a thread of its own until Stop.
+    void Start();
+    void Stop();
+
+private:
+    struct Impl;
+    Impl* m_impl;
+};
+
+// The capture as the API gives it: number, time, family, address, scale, channels, samples.
+std::string CaptureJson(const Snapshot& capture, const ViewLabel& label);
+
+}  // namespace zvds_tool
