@@ -1,22 +1,16 @@
 // Linux: take the VISA functions from the process when a host or test has
-// already loaded a VISA library globally, else load one of the usual ones.
+// already loaded a VISA library globally, else load the first of
+// VisaLibraryCandidates that exists.
 #include "../VisaBinding.h"
+
+#include "../ModulePath.h"
+#include "VisaLibraries.h"
 
 #include <dlfcn.h>
 
 namespace zvds {
 
 namespace {
-
-// Tried in this order; the last one is an incomplete open-source library.
-const char* const kLibraryNames[] = {
-    "libivivisa.so.7",  // IVI shared components
-    "libvisa.so",       // NI-VISA
-    "libvisa.so.7",     // NI-VISA, legacy name
-    "libiovisa.so",     // Keysight IO Libraries
-    "librsvisa.so",     // Rohde & Schwarz VISA
-    "libvisa.so.0",
-};
 
 template <class Fn>
 bool Take(void* library, const char* name, Fn& out) {
@@ -42,9 +36,11 @@ bool BindVisaApi(VisaApi& api) {
     if (BindFrom(RTLD_DEFAULT, api)) {
         return true;
     }
-    for (const char* name : kLibraryNames) {
+    char modulePath[kModulePathSize];
+    GetModulePath(modulePath, sizeof modulePath);
+    for (const std::string& name : VisaLibraryCandidates(modulePath)) {
         // Kept loaded for the life of the process: sessions live in it.
-        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             continue;
         }
