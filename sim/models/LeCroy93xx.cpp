@@ -219,36 +219,39 @@ std::string LeCroy93xx::IdentityReply() const {
 void LeCroy93xx::Receive(const std::string& message) {
     // One program message may hold several commands separated by ';'; the
     // answers to its queries go out as one response message.
-    std::vector<std::string> answers;
+    m_answers.clear();
+    m_blockLast = false;
     for (const std::string& command : SplitTrimmed(CommandText(message), ';')) {
         if (command.empty()) {
             continue;
         }
-        const size_t before = Outbox().size();
         Execute(command);
-        while (Outbox().size() > before) {
-            answers.push_back(Outbox().back());
-            Outbox().pop_back();
-        }
     }
-    if (answers.empty()) {
+    if (m_answers.empty()) {
         return;
     }
     std::string response;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        response += (i == 0 ? "" : ";") + answers[i];
+    for (size_t i = 0; i < m_answers.size(); ++i) {
+        response += (i == 0 ? "" : ";") + m_answers[i];
     }
-    if (m_finalLineFeed) {
-        response += '\n';
+    const std::string end = m_finalLineFeed ? "\n" : "";
+    if (m_blockLast) {
+        SendBlock(std::move(response), end);  // a waveform ends the response
+    } else {
+        Send(response + end);
     }
-    Send(std::move(response));
+}
+
+void LeCroy93xx::Answer(std::string answer, bool block) {
+    m_answers.push_back(std::move(answer));
+    m_blockLast = block;
 }
 
 void LeCroy93xx::Execute(const std::string& command) {
     std::string header, arguments;
     SplitHeader(Upper(command), header, arguments);
     if (header == "*IDN?") {
-        Send(IdentityReply());
+        Answer(IdentityReply(), false);
         return;
     }
     if (header == "CHDR" || header == "COMM_HEADER") {
@@ -274,7 +277,7 @@ void LeCroy93xx::Execute(const std::string& command) {
         const std::string query = header.substr(colon + 1);
         if ((query == "WF?" || query == "WAVEFORM?") && (arguments.empty() || arguments == "ALL") &&
             HasTrace(trace)) {
-            Send(WaveformReply(trace));
+            Answer(WaveformReply(trace), true);
             return;
         }
     }

@@ -66,6 +66,8 @@ private:
     enum class Header { Off, Short, Long };
 
     void Execute(const std::string& command);
+    // One query's answer, for the response to the message being executed.
+    void Answer(std::string answer, bool block);
     void ParseSetup(const std::string& arguments);
     std::string IdentityReply() const;
 
@@ -74,6 +76,8 @@ private:
     std::string m_firmware;
     bool m_fourChannels;
     bool m_finalLineFeed = true;
+    std::vector<std::string> m_answers;  // of the message being executed
+    bool m_blockLast = false;            // its last answer is a waveform block
     std::string m_identityOverride;
     Header m_header = Header::Short;
     Setup m_setup;

@@ -65,7 +65,7 @@ void Rhx6000::SendRecord(const std::string& channel) {
     }
     const size_t block = kPoints / kBlocks;
     const uint8_t* first = it->second.data() + m_start * block;
-    Send(std::string(reinterpret_cast<const char*>(first), (m_end - m_start + 1) * block));
+    SendBlock(std::string(reinterpret_cast<const char*>(first), (m_end - m_start + 1) * block));
 }
 
 void Rhx6000::Receive(const std::string& message) {

@@ -62,7 +62,7 @@ void RhxDialectInstrument::Receive(const std::string& message) {
     } else if (TakePrefix(text, "WAV OUT ", rest)) {
         auto it = m_blocks.find(rest);
         if (it != m_blocks.end()) {
-            Send(it->second);
+            SendBlock(it->second);
         }
     } else if (!text.empty() && text.back() == '?') {
         const std::string name = text.substr(0, text.size() - 1);

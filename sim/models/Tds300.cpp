@@ -95,6 +95,7 @@ bool Tds300::SetRecord(const std::string& source, const Record& points) {
 
 void Tds300::Receive(const std::string& message) {
     m_received.push_back(message);
+    m_blockReply = kNoBlock;
     std::vector<std::string> replies;
     std::vector<std::string> subsystem;  // where a command without ":" continues
     for (const std::string& unit : Split(CommandText(message), ';')) {
@@ -130,7 +131,12 @@ void Tds300::Receive(const std::string& message) {
         for (const std::string& reply : replies) {
             answer += (answer.empty() ? "" : ";") + reply;
         }
-        Send(answer + "\n");
+        // A curve in binary ends the reply as a block; GPIB's line feed follows it.
+        if (m_blockReply + 1 == replies.size()) {
+            SendBlock(answer, "\n");
+        } else {
+            Send(answer + "\n");
+        }
     }
 }
 
@@ -159,6 +165,9 @@ void Tds300::Execute(const std::vector<std::string>& path, const std::string& ar
             s.headers = false;
         }
     } else if (path.size() == 1 && Is(path[0], "CURVE", 4) && query) {
+        if (s.encoding != Encoding::Ascii) {
+            m_blockReply = replies.size();
+        }
         replies.push_back(s.headers ? ":CURVE " + Curve() : Curve());
     } else if (path.size() == 2 && Is(path[0], "HORIZONTAL", 3) && Is(path[1], "RECORDLENGTH", 4)) {
         if (query) {

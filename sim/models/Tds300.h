@@ -65,6 +65,8 @@ private:
     Settings m_settings;
     std::map<std::string, Record> m_records;
     std::vector<std::string> m_received;
+    static constexpr size_t kNoBlock = static_cast<size_t>(-1);
+    size_t m_blockReply = kNoBlock;  // which reply of the message is a binary curve
 };
 
 }  // namespace zsim
