@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what the Linux build and tests need, when it is missing (Debian, as root).
 set -eu
-packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev
+packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
 libpython3-dev python3-pyvisa python3-pyvisa-py python3-serial"
 missing=""
 for p in $packages; do

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Bench.h"
+#include "Resources.h"
 #include "Text.h"
 
 namespace zsim {
@@ -325,6 +326,29 @@ bool SessionAttribute(ViSession session, ViAttr attribute, ViAttrState& value) {
     return true;
 }
 
+std::vector<std::string> ResourceNames() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::vector<std::string> names;
+    for (const auto& entry : s.instruments) {
+        names.push_back(entry.first);  // a std::map: already sorted
+    }
+    return names;
+}
+
+bool IsResourceManager(ViObject vi) {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    const Session* session = Find(s, vi);
+    return session != nullptr && session->isManager;
+}
+
+ViObject NewObjectNumber() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return s.nextSession++;
+}
+
 }  // namespace zsim
 
 using namespace zsim;
@@ -405,7 +429,7 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viClose(ViObject vi) {
     }
     Session* session = Find(s, vi);
     if (session == nullptr) {
-        return call.Finish(VI_ERROR_INV_OBJECT);
+        return call.Finish(CloseFindList(vi) ? VI_SUCCESS : VI_ERROR_INV_OBJECT);
     }
     if (session->isManager) {
         // Closing a resource manager closes every session opened through it.

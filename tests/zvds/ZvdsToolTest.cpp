@@ -227,10 +227,10 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "0"}, 2, "--count"},
         {{"probe", dir_ + "/none.so", "DEV1", "--sim"}, 1, "cannot load"},
         {{"probe", SIM_PATH, "DEV1"}, 1, "not a waveform-source plug-in"},
-        {{"probe", "lc9350"}, 2, "usage: zvds probe"},
-        {{"probe", "lc9350", "DEV1", "--bogus"}, 2, "unknown option --bogus"},
+        {{"probe", "lc9350"}, 2, "Usage: zvds probe"},
+        {{"probe", "lc9350", "DEV1", "--bogus"}, 2, "not expected: --bogus"},
         {{"frobnicate"}, 2, "unknown command"},
-        {{}, 2, "usage: zvds"},
+        {{}, 2, "Usage: zvds"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.arguments);

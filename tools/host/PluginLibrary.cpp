@@ -98,10 +98,14 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-bool LoadSimulatedBench(std::string& error) {
-    const std::string path = ProgramDirectory() + "/" + kSimulatorFile;
+std::string SimulatorPath() {
+    return ProgramDirectory() + "/" + kSimulatorFile;
+}
+
+bool LoadSimulatedBench(std::string& error, bool global) {
+    const std::string path = SimulatorPath();
     // Global, so that the plug-ins find the VISA functions in the process.
-    void* library = OpenLibrary(path, true);
+    void* library = OpenLibrary(path, global);
     if (library == nullptr) {
         error = "cannot load the simulated VISA library " + path + ": " + LastLoadError();
         return false;

@@ -50,8 +50,12 @@ private:
 // The folder of the running program (where the plug-ins are found by short name).
 std::string ProgramDirectory();
 
+// The simulated VISA library beside the program.
+std::string SimulatorPath();
+
 // Loads the simulated VISA library from beside the program so that plug-ins
-// loaded afterwards bind it, and installs the demonstration bench.
-bool LoadSimulatedBench(std::string& error);
+// loaded afterwards bind it, and installs the demonstration bench. Not
+// `global`: only for a layer that forwards to it (the VISA trace).
+bool LoadSimulatedBench(std::string& error, bool global = true);
 
 }  // namespace zhost

@@ -1,0 +1,167 @@
+// viFindRsrc and viFindNext of the simulated VISA library: the resources that
+// have an instrument, matched against a VISA search expression.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <regex>
+
+#include "../core/VisaFind.h"
+#include "Bench.h"
+#include "Resources.h"
+
+namespace zsim {
+
+namespace {
+
+struct FindList {
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+std::map<ViObject, FindList>& Lists() {
+    static auto* lists = new std::map<ViObject, FindList>;  // outlives every static user
+    return *lists;
+}
+
+// Holds the simulator's lock, which also guards the find lists.
+struct Locked {
+    Locked() { Lock(); }
+    ~Locked() { Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+// A VISA search expression is a regular expression in which "?" stands for
+// any one character; "*", "+", "[...]", "[^...]", "(...)", "|" and "\" mean
+// what they mean in a regular expression. Attribute expressions ("{...}") are
+// not supported. False when the expression cannot be used.
+bool ToRegex(const std::string& expression, std::regex& out) {
+    std::string pattern;
+    bool inClass = false;
+    for (size_t i = 0; i < expression.size(); ++i) {
+        const char c = expression[i];
+        if (c == '\\') {
+            if (++i == expression.size()) {
+                return false;
+            }
+            pattern += '\\';
+            pattern += expression[i];
+        } else if (inClass) {
+            pattern += c;
+            inClass = c != ']';
+        } else if (c == '[') {
+            pattern += c;
+            inClass = true;
+            // A "]" right after "[" or "[^" belongs to the class.
+            if (i + 1 < expression.size() && expression[i + 1] == '^') {
+                pattern += expression[++i];
+            }
+            if (i + 1 < expression.size() && expression[i + 1] == ']') {
+                pattern += "\\]";
+                ++i;
+            }
+        } else if (c == '?') {
+            pattern += '.';
+        } else if (c == '*' || c == '+' || c == '(' || c == ')' || c == '|') {
+            pattern += c;
+        } else if (c == '{' || c == '}') {
+            return false;
+        } else if (isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_') {
+            pattern += c;
+        } else {
+            pattern += '\\';
+            pattern += c;
+        }
+    }
+    if (inClass || pattern.empty()) {
+        return false;
+    }
+    try {
+        // Resource names are matched without regard to case.
+        out = std::regex(pattern, std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CopyName(const std::string& name, char* description) {
+    if (description != nullptr) {
+        const size_t n = std::min(name.size(), static_cast<size_t>(VI_FIND_BUFLEN - 1));
+        memcpy(description, name.data(), n);
+        description[n] = '\0';
+    }
+}
+
+}  // namespace
+
+bool CloseFindList(ViObject vi) {
+    Locked locked;
+    return Lists().erase(vi) != 0;
+}
+
+}  // namespace zsim
+
+using namespace zsim;
+
+#if defined(_WIN32)
+#define ZSIM_VISA extern "C"
+#else
+#define ZSIM_VISA extern "C" __attribute__((visibility("default")))
+#endif
+
+ZSIM_VISA ViStatus ZVDS_VISA_CALL viFindRsrc(ViSession rm, const char* expression, ViFindList* list,
+                                             ViUInt32* count, char description[]) {
+    Locked locked;
+    if (list != nullptr) {
+        *list = 0;
+    }
+    if (count != nullptr) {
+        *count = 0;
+    }
+    if (!IsResourceManager(rm)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    std::regex pattern;
+    if (expression == nullptr || !ToRegex(expression, pattern)) {
+        return VI_ERROR_INV_EXPR;
+    }
+    FindList found;
+    for (const std::string& canonical : ResourceNames()) {
+        // Every simulated instrument is an INSTR resource.
+        const std::string name = canonical + "::INSTR";
+        if (std::regex_match(name, pattern)) {
+            found.names.push_back(name);
+        }
+    }
+    if (found.names.empty()) {
+        return VI_ERROR_RSRC_NFOUND;
+    }
+    CopyName(found.names.front(), description);
+    found.next = 1;
+    if (count != nullptr) {
+        *count = static_cast<ViUInt32>(found.names.size());
+    }
+    if (list != nullptr) {
+        const ViObject id = NewObjectNumber();
+        Lists()[id] = std::move(found);
+        *list = id;
+    }
+    return VI_SUCCESS;
+}
+
+ZSIM_VISA ViStatus ZVDS_VISA_CALL viFindNext(ViFindList list, char description[]) {
+    Locked locked;
+    auto it = Lists().find(list);
+    if (it == Lists().end()) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    FindList& found = it->second;
+    if (found.next >= found.names.size()) {
+        return VI_ERROR_RSRC_NFOUND;
+    }
+    CopyName(found.names[found.next++], description);
+    return VI_SUCCESS;
+}

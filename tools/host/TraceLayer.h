@@ -1,0 +1,20 @@
+// The VISA trace: a layer of ours (libzvds_visa_trace.so) loaded globally in
+// front of the VISA library, so that every plug-in loaded afterwards binds it
+// and each VISA call is written as one line. Linux only: on Windows the
+// plug-ins take VISA32.dll's functions by ordinal.
+#pragma once
+
+#include <string>
+
+namespace zhost {
+
+// Whether this build can trace.
+bool TraceAvailable();
+
+// Starts the trace into `output` ("-": standard error), forwarding to the
+// simulated bench (loaded and installed here) with `simulator`, else to the
+// library the plug-ins would bind. Must come before any plug-in's first VISA
+// call and before the simulator is loaded otherwise. False with `error` set.
+bool StartTrace(const std::string& output, bool simulator, std::string& error);
+
+}  // namespace zhost

@@ -1,0 +1,164 @@
+// zvds demo: the tour of the simulated bench, a CSV and a plot per instrument.
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "Commands.h"
+#include "Context.h"
+#include "Instrument.h"
+#include "Trace.h"
+
+#if defined(_WIN32)
+#include <direct.h>
+#define MakeDirectory(path) _mkdir(path)
+#else
+#include <sys/stat.h>
+#define MakeDirectory(path) mkdir(path, 0777)
+#endif
+
+namespace zvds_tool {
+
+namespace {
+
+struct DemoOptions {
+    std::string dir = "zvds-demo";
+};
+
+struct BenchEntry {
+    const char* plugin;
+    const char* address;
+    const char* instrument;
+};
+
+// The simulated bench: one instrument of each family at a fixed address.
+const BenchEntry kBench[] = {
+    {"lc9350", "DEV1", "LeCroy 9354"},       {"lc9350", "DEV2", "LeCroy 9350"},
+    {"rhx4402", "DEV3", "RHX4403A"},         {"rhx6000", "DEV4", "RHX6000 (dual)"},
+    {"tds300", "DEV5", "Tektronix TDS 320"}, {"rvt8800", "DEV6", "RVT8801"},
+};
+
+// Creates a folder and its missing parents; false when that fails.
+bool MakeDirectories(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+            const std::string part = path.substr(0, i);
+            if (MakeDirectory(part.c_str()) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+    if (!file) {
+        std::cerr << "zvds: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+int RunDemo(const DemoOptions& o) {
+    const std::string& dir = o.dir;
+    if (!MakeDirectories(dir)) {
+        std::cerr << "zvds: cannot create " << dir << "\n";
+        return kInstrumentFailure;
+    }
+    std::string error;
+    if (!StartBench(error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    int status = kOk;
+    std::ostringstream summary;
+    char row[256];
+    snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8s  %-12s %s\n", "plug-in", "addr",
+             "instrument", "result", "channels", "read", "samples");
+    summary << row;
+    for (const BenchEntry& e : kBench) {
+        auto plugin = LoadPlugin(e.plugin, error);
+        if (!plugin) {
+            std::cerr << "zvds: " << error << "\n";
+            status = kInstrumentFailure;
+            continue;
+        }
+        int32_t result = 0;
+        std::vector<zhost::ChannelInfo> channels;
+        std::vector<Trace> traces;
+        {
+            Session session(*plugin, e.address, result);
+            if (session.IsOpen()) {
+                channels = plugin->Channels(session.Handle(), result);
+                for (size_t i = 0; i < channels.size() && traces.size() < 2 && result == 0; ++i) {
+                    Trace trace;
+                    result = ReadTrace(*plugin, session.Handle(), channels[i], trace);
+                    if (result == 0) {
+                        traces.push_back(std::move(trace));
+                    }
+                }
+            }
+        }
+        std::cout << e.plugin << " at " << e.address << " (" << e.instrument << "): ";
+        if (result != 0) {
+            std::cout << plugin->Message(result, e.address) << "\n";
+            status = kInstrumentFailure;
+        } else {
+            std::cout << channels.size() << " channels:";
+            for (const zhost::ChannelInfo& c : channels) {
+                std::cout << " " << c.name;
+            }
+            std::cout << "\n";
+            for (const Trace& t : traces) {
+                std::cout << "  " << t.channel
+                          << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
+                          << Preview(t.samples, 64) << "\n";
+            }
+            const std::string base = dir + "/" + e.plugin + "-" + e.address;
+            std::ostringstream csv, svg;
+            WriteCsv(csv, {traces});
+            WriteSvg(svg, traces, PlotLabel{PluginFileName(e.plugin), e.address});
+            if (!WriteFile(base + ".csv", csv.str()) || !WriteFile(base + ".svg", svg.str())) {
+                status = kInstrumentFailure;
+            }
+        }
+        std::string read;
+        size_t points = 0;
+        uint16_t lo = 0xFFFF, hi = 0;
+        for (const Trace& t : traces) {
+            read += (read.empty() ? "" : ",") + t.channel;
+            points = t.samples.size();
+            for (uint16_t s : t.samples) {
+                lo = std::min(lo, s);
+                hi = std::max(hi, s);
+            }
+        }
+        std::string samples = traces.empty() ? "-"
+                                             : std::to_string(points) + " x " + std::to_string(lo) +
+                                                   ".." + std::to_string(hi);
+        snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8zu  %-12s %s\n", e.plugin, e.address,
+                 e.instrument, result ? std::to_string(result).c_str() : "ok", channels.size(),
+                 read.c_str(), samples.c_str());
+        summary << row;
+    }
+    std::cout << "\n" << summary.str() << "\nplots and CSV files in " << dir << "/\n";
+    return status;
+}
+
+}  // namespace
+
+void AddDemoCommand(CLI::App& app, Context& ctx) {
+    auto o = std::make_shared<DemoOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "demo",
+        "Probes every plug-in on the simulated bench, reads two channels of each and writes a CSV "
+        "and an SVG per plug-in to DIR.");
+    sub->add_option("--out", o->dir, "the folder for the files")->capture_default_str();
+    sub->callback([&ctx, o] { ctx.exit = RunDemo(*o); });
+}
+
+}  // namespace zvds_tool

@@ -1,0 +1,86 @@
+// zvds probe: open an instrument, list its channels, close it.
+#include <iostream>
+#include <memory>
+
+#include "Commands.h"
+#include "Context.h"
+#include "Instrument.h"
+#include "Trace.h"
+#include "VisaSetup.h"
+
+namespace zvds_tool {
+
+namespace {
+
+struct ProbeOptions {
+    std::string plugin;
+    std::string address;
+    bool json = false;
+};
+
+int RunProbe(const ProbeOptions& o, const Context& ctx) {
+    std::string error;
+    if (!PrepareVisa(ctx, error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    auto plugin = LoadPlugin(o.plugin, error);
+    if (!plugin) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
+    }
+    int32_t result = 0;
+    std::vector<zhost::ChannelInfo> channels;
+    {
+        Session session(*plugin, o.address, result);
+        if (session.IsOpen()) {
+            channels = plugin->Channels(session.Handle(), result);
+        }
+    }
+    const std::string message = result ? plugin->Message(result, o.address) : "";
+    if (o.json) {
+        std::cout << "{\"plugin\": " << JsonString(plugin->Path())
+                  << ", \"address\": " << JsonString(o.address) << ", \"result\": " << result;
+        if (result) {
+            std::cout << ", \"message\": " << JsonString(message);
+        }
+        std::cout << ", \"channels\": [";
+        for (size_t i = 0; i < channels.size(); ++i) {
+            std::cout << (i ? ", " : "") << "{\"name\": " << JsonString(channels[i].name)
+                      << ", \"points\": " << channels[i].points << "}";
+        }
+        std::cout << "]}\n";
+    } else if (result == 0) {
+        std::cout << o.address << ": identified by " << plugin->Path() << "\n"
+                  << channels.size() << " channels:\n";
+        for (const zhost::ChannelInfo& c : channels) {
+            std::cout << "  " << c.name << "  " << c.points << " points\n";
+        }
+    }
+    if (result != 0) {
+        std::cerr << "zvds: " << message << "\n";
+        return kInstrumentFailure;
+    }
+    return kOk;
+}
+
+}  // namespace
+
+void AddProbeCommand(CLI::App& app, Context& ctx) {
+    auto o = std::make_shared<ProbeOptions>();
+    CLI::App* sub = app.add_subcommand(
+        "probe",
+        "Opens the instrument at ADDRESS (e.g. DEV1, COM1, GPIB0::7::INSTR), lists its channels "
+        "with their point counts, and closes it.");
+    sub->add_option("PLUGIN", o->plugin,
+                    "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
+                    "registered family name")
+        ->required();
+    sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
+    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddTraceOption(sub, ctx);
+    sub->add_flag("--json", o->json, "one JSON object for scripts");
+    sub->callback([&ctx, o] { ctx.exit = RunProbe(*o, ctx); });
+}
+
+}  // namespace zvds_tool

@@ -1,0 +1,62 @@
+// The steps the instrument commands share: find and load a plug-in, start the
+// simulated bench, open an instrument, and match channel names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PluginLibrary.h"
+#include "Trace.h"
+
+namespace zvds_tool {
+
+// The plug-ins that ship beside the tool, by short name.
+extern const char* const kShortNames[5];
+
+// "dso_<name>.dll" or "libdso_<name>.so".
+std::string PluginFileName(const std::string& shortName);
+
+// A short name, a registered family name, or else a file path.
+std::string ResolvePlugin(const std::string& name);
+
+// Null with `error` set when the plug-in does not load.
+std::unique_ptr<zhost::PluginLibrary> LoadPlugin(const std::string& name, std::string& error);
+
+// Loads the simulated VISA library so that plug-ins loaded afterwards bind it.
+bool StartBench(std::string& error);
+
+// An open instrument, closed when it goes.
+class Session {
+public:
+    // `result` is ZVDS_Open's; a handle handed out on a failed open is closed.
+    Session(const zhost::PluginLibrary& plugin, const std::string& address, int32_t& result);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool IsOpen() const { return m_handle != 0; }
+    int32_t Handle() const { return m_handle; }
+    void Close();
+
+private:
+    const zhost::PluginLibrary& m_plugin;
+    int32_t m_handle = 0;
+};
+
+// Reads one waveform of `channel` into `trace`; the export's result.
+int32_t ReadTrace(const zhost::PluginLibrary& plugin, int32_t handle,
+                  const zhost::ChannelInfo& channel, Trace& trace);
+
+struct ChannelMatch {
+    std::vector<zhost::ChannelInfo> channels;  // in the instrument's spelling and point count
+    std::string error;                         // empty when every name matched
+};
+
+// Matches `requested` against `offered` without regard to case. An unknown
+// name gives an error naming the valid ones and the closest.
+ChannelMatch MatchChannels(const std::vector<std::string>& requested,
+                           const std::vector<zhost::ChannelInfo>& offered);
+
+}  // namespace zvds_tool

@@ -1,0 +1,72 @@
+#include "KnownPlugins.h"
+
+#include <cctype>
+#include <fstream>
+
+#include "Instrument.h"
+#include "PluginLibrary.h"
+#include "Registered.h"
+
+namespace zvds_tool {
+
+namespace {
+
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+// Windows paths name one file whatever their case and slashes.
+bool SameFile(std::string a, std::string b) {
+#if defined(_WIN32)
+    for (std::string* text : {&a, &b}) {
+        for (char& c : *text) {
+            c = (c == '\\') ? '/' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        }
+    }
+#endif
+    return a == b;
+}
+
+}  // namespace
+
+std::vector<KnownPlugin> PluginsBesideTool() {
+    std::vector<KnownPlugin> plugins;
+    for (const char* name : kShortNames) {
+        plugins.push_back(
+            KnownPlugin{name, zhost::ProgramDirectory() + "/" + PluginFileName(name), false});
+    }
+    return plugins;
+}
+
+std::vector<KnownPlugin> KnownPlugins() {
+    std::vector<KnownPlugin> plugins;
+    for (const KnownPlugin& p : PluginsBesideTool()) {
+        if (Exists(p.path)) {
+            plugins.push_back(p);
+        }
+    }
+    for (const RegisteredPlugin& r : RegisteredPlugins()) {
+        bool listed = false;
+        for (const KnownPlugin& p : plugins) {
+            listed = listed || SameFile(p.path, r.path);
+        }
+        if (!listed) {
+            plugins.push_back(KnownPlugin{r.family, r.path, true});
+        }
+    }
+    return plugins;
+}
+
+std::string PluginStem(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    if (name.compare(0, 3, "lib") == 0) {
+        name.erase(0, 3);
+    }
+    return name;
+}
+
+}  // namespace zvds_tool

@@ -1,0 +1,26 @@
+// The plug-ins the tool knows of: the five beside it and the registered ones,
+// each file once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zvds_tool {
+
+struct KnownPlugin {
+    std::string name;  // the short name beside the tool, or the registered family
+    std::string path;
+    bool registered = false;
+};
+
+// Beside the tool first (the files that exist), then the registered ones not
+// already listed.
+std::vector<KnownPlugin> KnownPlugins();
+
+// Only the plug-ins beside the tool (also those whose file is missing).
+std::vector<KnownPlugin> PluginsBesideTool();
+
+// "dso_lc9350" for ".../libdso_lc9350.so" or "...\dso_lc9350.dll".
+std::string PluginStem(const std::string& path);
+
+}  // namespace zvds_tool

@@ -1,0 +1,25 @@
+// zvds scan: which plug-in identifies which instrument. The resources come
+// from the VISA library's own search (or the addresses given), and every
+// known plug-in is tried on each.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zvds_tool {
+
+struct ScanRequest {
+    std::vector<std::string> addresses;  // tried as they are; empty: search
+    bool json = false;
+};
+
+// Writes the table (or JSON) to `out` and problems to `err`. 0, or 1 when
+// VISA cannot be searched or a given address is identified by no plug-in.
+int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err);
+
+// The address a host gives for a resource: "DEV5" for "GPIB0::5::INSTR",
+// "COM1" for "ASRL1::INSTR", else the resource name itself.
+std::string HostAddress(const std::string& resource);
+
+}  // namespace zvds_tool
