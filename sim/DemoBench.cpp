@@ -124,13 +124,32 @@ std::shared_ptr<Rvt8800Instrument> MakeRvt8801() {
 
 }  // namespace
 
+std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address) {
+    if (address == "DEV1") {
+        return MakeLeCroy("9354AM", "DEV1");
+    }
+    if (address == "DEV2") {
+        return MakeLeCroy("9350AM", "DEV2");
+    }
+    if (address == "DEV3") {
+        return MakeRhx4403();
+    }
+    if (address == "DEV4") {
+        return MakeRhx6000();
+    }
+    if (address == "DEV5") {
+        return MakeTds320();
+    }
+    if (address == "DEV6") {
+        return MakeRvt8801();
+    }
+    return nullptr;
+}
+
 void InstallDemoBench() {
-    AddInstrument("GPIB0::1", MakeLeCroy("9354AM", "DEV1"));
-    AddInstrument("GPIB0::2", MakeLeCroy("9350AM", "DEV2"));
-    AddInstrument("GPIB0::3", MakeRhx4403());
-    AddInstrument("GPIB0::4", MakeRhx6000());
-    AddInstrument("GPIB0::5", MakeTds320());
-    AddInstrument("GPIB0::6", MakeRvt8801());
+    for (int n = 1; n <= 6; ++n) {
+        AddInstrument("GPIB0::" + std::to_string(n), MakeDemoInstrument("DEV" + std::to_string(n)));
+    }
 }
 
 bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape) {

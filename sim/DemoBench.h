@@ -9,15 +9,21 @@
 //   DEV6  RVT8801         CH1 ringing square, CH2 ramp, MEM1 sine (MEM2 off)
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Bench.h"
+#include "Instrument.h"
 #include "Waveforms.h"
 
 namespace zsim {
 
 // Puts the bench's instruments at their addresses (GPIB0::1 to GPIB0::6).
 ZSIM_API void InstallDemoBench();
+
+// A new instrument of the bench as it stands at `address` (DEV1 to DEV6),
+// or null.
+ZSIM_API std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address);
 
 // The signal shown on a channel of the bench; false when the bench has no
 // such channel.

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     AddDemoCommand(app, ctx);
     AddScanCommand(app, ctx);
     AddDoctorCommand(app, ctx);
+    AddServeCommand(app, ctx);
 
     // Errors name the command and show its usage, on standard error.
     app.failure_message([](const CLI::App* root, const CLI::Error& e) {
