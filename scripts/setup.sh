@@ -4,7 +4,8 @@
 # Debian package.
 set -eu
 packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev
-  libcli11-dev nlohmann-json3-dev dpkg-dev lintian fakeroot libcpp-httplib-dev nodejs chromium chromium-driver"
+  libcli11-dev nlohmann-json3-dev dpkg-dev lintian fakeroot libcpp-httplib-dev nodejs chromium chromium-driver
+  libpython3-dev python3-pyvisa python3-pyvisa-py python3-serial"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

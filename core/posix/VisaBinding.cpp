@@ -1,10 +1,12 @@
 // Linux: take the VISA functions from the process when a host or test has
-// already loaded a VISA library globally, else load one of the usual ones.
+// already loaded a VISA library globally, else load the first of
+// VisaLibraryCandidates that exists.
 #include "../VisaBinding.h"
 
-#include <dlfcn.h>
+#include "../ModulePath.h"
+#include "VisaLibraries.h"
 
-#include "../VisaLibraryNames.h"
+#include <dlfcn.h>
 
 namespace zvds {
 
@@ -35,9 +37,11 @@ bool BindVisaApi(VisaApi& api) {
     if (BindFrom(RTLD_DEFAULT, api)) {
         return true;
     }
-    for (const char* name : kVisaLibraryNames) {
+    char modulePath[kModulePathSize];
+    GetModulePath(modulePath, sizeof modulePath);
+    for (const std::string& name : VisaLibraryCandidates(modulePath)) {
         // Kept loaded for the life of the process: sessions live in it.
-        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) {
             continue;
         }

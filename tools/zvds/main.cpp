@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     AddDemoCommand(app, ctx);
     AddScanCommand(app, ctx);
     AddDoctorCommand(app, ctx);
+    AddServeCommand(app, ctx);
 #if defined(ZVDS_WITH_VIEW)
     AddViewCommand(app, ctx);
 #endif

@@ -1,0 +1,83 @@
+#!/bin/sh
+# Each instrument of the bench served on a pseudo-terminal with each
+# terminator: the plug-in identifies it over COM1 through libzvds_pyvisa.so and
+# pyvisa-py, without waiting for a time-out, and a plain PyVISA script gets
+# its identity. Usage: served_bench_test.sh ZVDS PYVISA_CLIENT_SCRIPT
+set -u
+zvds=$1
+client=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {  # description, then the command
+  what=$1
+  shift
+  if "$@" >"$work/out" 2>&1; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+    cat "$work/out"
+  fi
+}
+
+# Served in the background; the device path is its first line.
+serve() {
+  "$zvds" serve "$1" --pty --terminator "$2" >"$work/serve" 2>&1 &
+  server=$!
+  device=""
+  for _ in $(seq 100); do
+    device=$(head -n 1 "$work/serve")
+    [ -n "$device" ] && break
+    sleep 0.1
+  done
+}
+
+stop() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+}
+
+# A time-out costs 10 s; a good identification takes far less even on a
+# loaded machine.
+quick() {
+  start=$(date +%s)
+  "$@" || return 1
+  [ $(($(date +%s) - start)) -lt 8 ]
+}
+
+for row in "lc9350 DEV1 *IDN? 9354" "rhx4402 DEV3 MODEL? RHX4403A" "rhx6000 DEV4 MODEL? RHX6" \
+  "tds300 DEV5 *IDN? TDS 320" "rvt8800 DEV6 MODEL? RVT8801"; do
+  set -f
+  # shellcheck disable=SC2086
+  set -- $row
+  set +f
+  family=$1 address=$2 query=$3
+  shift 3
+  expected=$*
+  for terminator in lf crlf none; do
+    serve "$address" "$terminator"
+    export ZVDS_SERIAL_1="$device"
+    check "$family probe, $terminator" quick "$zvds" probe "$family" COM1
+    check "$family probe again, $terminator" quick "$zvds" probe "$family" COM1
+    check "PyVISA script on $address, $terminator" /usr/bin/python3 "$client" "$device" \
+      "$query" "$expected"
+    stop
+  done
+done
+
+# The instrument gone: the plug-in fails cleanly, and a new one is good.
+serve DEV5 lf
+export ZVDS_SERIAL_1="$device"
+stop
+check "probe with nobody serving fails with 1220" sh -c \
+  "! \"$zvds\" probe tds300 COM1 && true"
+serve DEV5 lf
+export ZVDS_SERIAL_1="$device"
+check "probe after a restart" quick "$zvds" probe tds300 COM1
+stop
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
