@@ -100,7 +100,7 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
 #endif
     char text[40];
     std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &utc);
-    char fraction[8];
+    char fraction[24];  // room for any long long, as the compiler cannot tell it is 0..999
     std::snprintf(fraction, sizeof(fraction), ".%03lldZ", millis);
     return std::string(text) + fraction;
 }
