@@ -24,7 +24,9 @@ actual=$(printf '%s\n' "$dump" | awk -v base="${base:-0}" '
 
 case $mode in
   visa)
-    expected="131 viOpen
+    expected="129 viFindRsrc
+130 viFindNext
+131 viOpen
 132 viClose
 133 viGetAttribute
 134 viSetAttribute

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
         "registered family name. Exit status: 0 success, 1 instrument failure, 2 usage\n"
         "error, 130 interrupted.",
         "zvds"};
+    // "/path" is a file here, never an option, also on Windows (Wine passes
+    // Unix paths; the options are spelled --name everywhere).
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", "zvds " ZVDS_VERSION);
     app.require_subcommand(1);
     Context ctx;
