@@ -22,7 +22,7 @@ const char kSimulatorFile[] = "libzvds_visa_sim.so";
 
 TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
     const ToolResult r = Run({"doctor", "--sim"});
-    const auto visa = LinesWith(r.out, "VISA library: ");
+    const auto visa = LinesWith(r.out, "VISA library (--visa sim): ");
     ASSERT_EQ(visa.size(), 1u) << r.out;
     EXPECT_NE(visa[0].find(kSimulatorFile), std::string::npos) << visa[0];
 #if !defined(_WIN32)
@@ -55,20 +55,56 @@ TEST_F(Doctor, ReportsRegisteredPlugins) {
     EXPECT_NE(r.out.find("    loads", at), std::string::npos) << r.out;
 }
 
-TEST_F(Doctor, NamesTheLibrariesTriedWhenThereIsNone) {
+// The name of a vendor's library this machine has, or "".
+std::string VendorLibrary() {
     for (const char* name : zvds::kVisaLibraryNames) {
         if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
             dlclose(library);
-            GTEST_SKIP() << "this machine has a VISA library: " << name;
+            return name;
         }
     }
-    const ToolResult r = Run({"doctor"});
+    return "";
+}
+
+TEST_F(Doctor, NamesTheVendorLibrariesTriedWhenThereIsNone) {
+    if (!VendorLibrary().empty()) {
+        GTEST_SKIP() << "this machine has a VISA library: " << VendorLibrary();
+    }
+    const ToolResult r = Run({"doctor", "--visa", "vendor"});
     EXPECT_EQ(r.status, 1);
-    std::string tried = "VISA library: none found; tried";
+    std::string tried =
+        "VISA library (--visa vendor): none; no vendor VISA library is installed\n    tried";
     for (const char* name : zvds::kVisaLibraryNames) {
         tried += std::string(" ") + name;
     }
     EXPECT_NE(r.out.find(tried + "\n"), std::string::npos) << r.out;
+}
+
+#if defined(ZVDS_PYVISA_BUILT)
+
+TEST_F(Doctor, ChoosesPyvisaWithoutAVendorLibraryAndSaysWhy) {
+    if (!VendorLibrary().empty()) {
+        GTEST_SKIP() << "this machine has a VISA library: " << VendorLibrary();
+    }
+    for (const char* choice : {"auto", "pyvisa"}) {
+        const ToolResult r = Run({"doctor", "--visa", choice});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const auto visa = LinesWith(r.out, std::string("VISA library (--visa ") + choice + "): ");
+        ASSERT_EQ(visa.size(), 1u) << r.out;
+        EXPECT_NE(visa[0].find("/libzvds_pyvisa.so"), std::string::npos) << visa[0];
+        EXPECT_NE(r.out.find("pyvisa-py"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(Run({"doctor"}).out.find("no vendor VISA library is installed; pyvisa-py"),
+              std::string::npos);
+}
+
+#endif
+
+TEST_F(Doctor, TheSimulatorExcludesAnotherChoice) {
+    const ToolResult r = Run({"doctor", "--sim", "--visa", "vendor"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("excludes"), std::string::npos) << r.err;
+    EXPECT_EQ(Run({"doctor", "--visa", "nivisa"}).status, 2);
 }
 
 TEST_F(Doctor, StoreThatCannotBeWrittenAndPluginThatDoesNotLoad) {

@@ -15,7 +15,7 @@ bool TraceAvailable() {
     return false;
 }
 
-bool StartTrace(const std::string&, bool, std::string& error) {
+bool StartTrace(const std::string&, VisaChoice, std::string& error) {
     error = "--trace is not available on Windows (the plug-ins bind VISA32.dll by ordinal)";
     return false;
 }
@@ -26,18 +26,22 @@ bool TraceAvailable() {
     return true;
 }
 
-bool StartTrace(const std::string& output, bool simulator, std::string& error) {
+bool StartTrace(const std::string& output, VisaChoice choice, std::string& error) {
     std::string real;
-    if (simulator) {
+    if (choice == VisaChoice::Sim) {
         // Private: the plug-ins must find the trace layer's functions, not these.
         if (!LoadSimulatedBench(error, false)) {
             return false;
         }
         real = SimulatorPath();
     } else {
-        const VisaLibrary visa = FindVisaLibrary();
+        const VisaLibrary visa = FindVisaLibrary(choice);
         if (visa.global) {
             error = "a VISA library is already loaded; the trace must start first";
+            return false;
+        }
+        if (!visa.found && choice != VisaChoice::Auto) {
+            error = std::string("--visa ") + VisaChoiceName(choice) + ": " + visa.reason;
             return false;
         }
         real = visa.path;

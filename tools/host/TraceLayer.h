@@ -6,15 +6,17 @@
 
 #include <string>
 
+#include "VisaLibrary.h"
+
 namespace zhost {
 
 // Whether this build can trace.
 bool TraceAvailable();
 
 // Starts the trace into `output` ("-": standard error), forwarding to the
-// simulated bench (loaded and installed here) with `simulator`, else to the
-// library the plug-ins would bind. Must come before any plug-in's first VISA
+// simulated bench (loaded and installed here) for VisaChoice::Sim, else to the
+// library that `choice` stands for. Must come before any plug-in's first VISA
 // call and before the simulator is loaded otherwise. False with `error` set.
-bool StartTrace(const std::string& output, bool simulator, std::string& error);
+bool StartTrace(const std::string& output, VisaChoice choice, std::string& error);
 
 }  // namespace zhost

@@ -5,10 +5,29 @@
 #else
 #include <dlfcn.h>
 
+#include "Locations.h"
 #include "VisaLibraryNames.h"
 #endif
 
 namespace zhost {
+
+namespace {
+const char* const kChoiceNames[] = {"auto", "vendor", "pyvisa", "sim"};
+}  // namespace
+
+const char* VisaChoiceName(VisaChoice choice) {
+    return kChoiceNames[static_cast<int>(choice)];
+}
+
+bool ParseVisaChoice(const std::string& word, VisaChoice& choice) {
+    for (int i = 0; i < 4; ++i) {
+        if (word == kChoiceNames[i]) {
+            choice = static_cast<VisaChoice>(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 #if defined(_WIN32)
 
@@ -17,9 +36,14 @@ namespace {
 const int kOrdinals[] = {141, 131, 132, 133, 134, 256, 257};
 }  // namespace
 
-VisaLibrary FindVisaLibrary() {
+VisaLibrary FindVisaLibrary(VisaChoice choice) {
     VisaLibrary library;
+    if (choice == VisaChoice::Pyvisa) {
+        library.reason = "pyvisa-py is for Linux; on Windows the plug-ins bind VISA32.dll";
+        return library;
+    }
     library.tried.push_back("VISA32.dll");
+    library.reason = "no VISA32.dll with the functions the plug-ins take";
     HMODULE module = LoadLibraryA("VISA32.dll");
     if (module == nullptr) {
         return library;
@@ -35,7 +59,19 @@ VisaLibrary FindVisaLibrary() {
     library.found = true;
     library.path.assign(path, n);
     library.handle = module;  // kept loaded: the plug-ins will use it
+    library.reason = "VISA32.dll, the one library the plug-ins bind on Windows";
     return library;
+}
+
+bool UseVisaLibrary(VisaChoice choice, std::string& error) {
+    if (choice == VisaChoice::Auto || choice == VisaChoice::Sim) {
+        return true;
+    }
+    const VisaLibrary library = FindVisaLibrary(choice);
+    if (!library.found) {
+        error = "--visa " + std::string(VisaChoiceName(choice)) + ": " + library.reason;
+    }
+    return library.found;
 }
 
 void* VisaFunction(const VisaLibrary& library, const char* name) {
@@ -69,31 +105,90 @@ std::string FileOf(void* symbol) {
     return "";
 }
 
+// Takes `path` when it has every function a plug-in takes.
+bool TryLibrary(const std::string& path, VisaLibrary& library) {
+    library.tried.push_back(path);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return false;
+    }
+    if (!Complete(handle)) {
+        dlclose(handle);
+        return false;
+    }
+    library.found = true;
+    library.handle = handle;  // kept loaded, as a plug-in keeps it
+    library.path = FileOf(dlsym(handle, "viOpen"));
+    return true;
+}
+
+bool TryVendors(VisaLibrary& library) {
+    for (const char* name : zvds::kVisaLibraryNames) {
+        if (TryLibrary(name, library)) {
+            library.reason =
+                std::string("a vendor's library, the first of the plug-ins' list found (") + name +
+                ")";
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-VisaLibrary FindVisaLibrary() {
+VisaLibrary FindVisaLibrary(VisaChoice choice) {
     VisaLibrary library;
     if (Complete(RTLD_DEFAULT)) {
         library.found = library.global = true;
         library.handle = RTLD_DEFAULT;
         library.path = FileOf(dlsym(RTLD_DEFAULT, "viOpen"));
+        library.reason = "loaded globally in this process before any plug-in";
         return library;
     }
-    for (const char* name : zvds::kVisaLibraryNames) {
-        library.tried.push_back(name);
-        void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            continue;
-        }
-        if (Complete(handle)) {
-            library.found = true;
-            library.handle = handle;  // kept loaded, as a plug-in keeps it
-            library.path = FileOf(dlsym(handle, "viOpen"));
+    if (choice == VisaChoice::Auto || choice == VisaChoice::Vendor) {
+        if (TryVendors(library)) {
             return library;
         }
-        dlclose(handle);
+        if (choice == VisaChoice::Vendor) {
+            library.reason = "no vendor VISA library is installed";
+            return library;
+        }
+    }
+    if (choice == VisaChoice::Auto || choice == VisaChoice::Pyvisa) {
+        // Where the plug-ins look last: our library over pyvisa-py.
+        if (TryLibrary(HelperLibraryPath("libzvds_pyvisa.so"), library)) {
+            library.reason = choice == VisaChoice::Pyvisa
+                                 ? "pyvisa-py, as asked, through libzvds_pyvisa.so"
+                                 : "no vendor VISA library is installed; pyvisa-py through "
+                                   "libzvds_pyvisa.so";
+            return library;
+        }
+        library.reason = "libzvds_pyvisa.so is missing or incomplete";
+        if (choice == VisaChoice::Auto) {
+            library.reason = "no vendor VISA library is installed, and " + library.reason;
+        }
     }
     return library;
+}
+
+bool UseVisaLibrary(VisaChoice choice, std::string& error) {
+    if (choice == VisaChoice::Auto || choice == VisaChoice::Sim) {
+        return true;
+    }
+    const VisaLibrary library = FindVisaLibrary(choice);
+    if (!library.found) {
+        error = "--visa " + std::string(VisaChoiceName(choice)) + ": " + library.reason;
+        return false;
+    }
+    if (library.global) {
+        return true;
+    }
+    // Promoted to global: a plug-in takes the process's functions first.
+    if (dlopen(library.path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+        error = "cannot load " + library.path + ": " + dlerror();
+        return false;
+    }
+    return true;
 }
 
 void* VisaFunction(const VisaLibrary& library, const char* name) {

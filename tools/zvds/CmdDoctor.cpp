@@ -5,6 +5,7 @@
 #include "Context.h"
 #include "Doctor.h"
 #include "Instrument.h"
+#include "VisaSetup.h"
 
 namespace zvds_tool {
 
@@ -15,15 +16,18 @@ void AddDoctorCommand(CLI::App& app, Context& ctx) {
         "registry store is and whether it can be written, and whether every plug-in beside "
         "the tool and every registered one loads. Exit status 1 when no VISA library is "
         "found or a plug-in does not load.");
-    sub->add_flag("--sim", ctx.sim, "load the simulated bench first, as the other commands do");
+    AddVisaOptions(sub, ctx);
     sub->callback([&ctx] {
         std::string error;
-        if (ctx.sim && !StartBench(error)) {
+        // The bench is loaded as the other commands load it; a vendor's or
+        // pyvisa-py's library is only looked at.
+        const zhost::VisaChoice choice = Choice(ctx);
+        if (choice == zhost::VisaChoice::Sim && !StartBench(error)) {
             std::cerr << "zvds: " << error << "\n";
             ctx.exit = kInstrumentFailure;
             return;
         }
-        ctx.exit = Doctor(std::cout);
+        ctx.exit = Doctor(std::cout, choice);
     });
 }
 

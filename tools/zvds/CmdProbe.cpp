@@ -77,7 +77,7 @@ void AddProbeCommand(CLI::App& app, Context& ctx) {
                     "registered family name")
         ->required();
     sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
-    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddVisaOptions(sub, ctx);
     AddTraceOption(sub, ctx);
     sub->add_flag("--json", o->json, "one JSON object for scripts");
     sub->callback([&ctx, o] { ctx.exit = RunProbe(*o, ctx); });

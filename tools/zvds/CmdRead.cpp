@@ -211,7 +211,7 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
         ->excludes(listed);
     sub->add_flag("--keep-going", o->keepGoing,
                   "read the other channels when one fails (exit status 1 at the end)");
-    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddVisaOptions(sub, ctx);
     AddTraceOption(sub, ctx);
     sub->add_option("--count", o->count, "captures to take (default 1)")
         ->transform(WholeNumber())

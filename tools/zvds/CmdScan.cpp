@@ -19,7 +19,7 @@ void AddScanCommand(CLI::App& app, Context& ctx) {
         "the address, the resource, the plug-in that identifies it and its channels. "
         "Addresses given are tried as they are, without a search.");
     sub->add_option("ADDRESS", o->addresses, "addresses to try instead of searching");
-    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddVisaOptions(sub, ctx);
     sub->add_flag("--json", o->json, "one JSON array for scripts");
     AddTraceOption(sub, ctx);
     sub->callback([&ctx, o] {

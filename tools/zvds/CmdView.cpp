@@ -17,6 +17,7 @@
 #include "Interrupt.h"
 #include "LiveCapture.h"
 #include "ViewServer.h"
+#include "VisaSetup.h"
 
 namespace zvds_tool {
 
@@ -77,7 +78,7 @@ private:
 
 int RunView(const ViewOptions& o, const Context& ctx) {
     std::string error;
-    if (ctx.sim && !StartBench(error)) {
+    if (!PrepareVisa(ctx, error)) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
@@ -121,7 +122,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     setup.address = o.address;
     setup.channels = channels;
     setup.interval = o.interval;
-    setup.moveBench = ctx.sim;
+    setup.moveBench = Choice(ctx) == zhost::VisaChoice::Sim;
     setup.onFailure = [&failures](const std::string& message) { failures.Failed(message); };
     LiveCapture live(setup);
 
@@ -199,7 +200,7 @@ void AddViewCommand(CLI::App& app, Context& ctx) {
         ->required();
     sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
     sub->add_option("CHANNEL", o->channels, "channel names");
-    sub->add_flag("--sim", ctx.sim, "load the simulated bench first");
+    AddVisaOptions(sub, ctx);
     sub->add_option("--port", o->port, "the port on 127.0.0.1 (0: a free one)")
         ->capture_default_str()
         ->check(WholeNumber())

@@ -9,9 +9,10 @@
 namespace zvds_tool {
 
 struct Context {
-    int exit = kOk;     // the exit status of the command that ran
-    bool sim = false;   // --sim: load the simulated bench before the plug-in
-    std::string trace;  // --trace FILE: the VISA calls, "-" for standard error
+    int exit = kOk;             // the exit status of the command that ran
+    bool sim = false;           // --sim: load the simulated bench before the plug-in
+    std::string visa = "auto";  // --visa: the VISA library the plug-ins bind
+    std::string trace;          // --trace FILE: the VISA calls, "-" for standard error
 };
 
 }  // namespace zvds_tool

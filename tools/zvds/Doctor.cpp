@@ -1,6 +1,7 @@
 #include "Doctor.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,6 +87,43 @@ bool StoreWritable(std::string& reason) {
 
 #endif
 
+bool IsPyvisaBridge(const std::string& path) {
+    const std::string name = "libzvds_pyvisa.so";
+    return path.size() >= name.size() &&
+           path.compare(path.size() - name.size(), name.size(), name) == 0;
+}
+
+// Whether the library's resource manager opens, which needs pyvisa-py to
+// import; `reason` gives the status otherwise.
+bool PyvisaStarts(const zhost::VisaLibrary& visa, std::string& reason) {
+    typedef int32_t (*OpenRmFn)(uint32_t*);
+    typedef int32_t (*CloseFn)(uint32_t);
+    auto open = reinterpret_cast<OpenRmFn>(zhost::VisaFunction(visa, "viOpenDefaultRM"));
+    auto close = reinterpret_cast<CloseFn>(zhost::VisaFunction(visa, "viClose"));
+    if (open == nullptr || close == nullptr) {
+        reason = "the library lacks viOpenDefaultRM or viClose";
+        return false;
+    }
+    uint32_t rm = 0;
+    const int32_t status = open(&rm);
+    if (status < 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "viOpenDefaultRM gave status 0x%08X",
+                      static_cast<unsigned>(status));
+        reason = text;
+        // The bridge's own words: Python's exception, for one.
+        typedef uint32_t (*LastErrorFn)(char*, uint32_t);
+        auto last = reinterpret_cast<LastErrorFn>(zhost::VisaFunction(visa, "zvdsPyvisaLastError"));
+        char said[512] = "";
+        if (last != nullptr && last(said, sizeof said) > 0) {
+            reason += std::string(": ") + said;
+        }
+        return false;
+    }
+    close(rm);
+    return true;
+}
+
 // "loads", or why not.
 bool Loads(const std::string& path, std::string& error) {
     return zhost::PluginLibrary::Load(path, error) != nullptr;
@@ -93,14 +131,19 @@ bool Loads(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int Doctor(std::ostream& out) {
+int Doctor(std::ostream& out, zhost::VisaChoice choice) {
     int status = 0;
-    const zhost::VisaLibrary visa = zhost::FindVisaLibrary();
+    const zhost::VisaLibrary visa = zhost::FindVisaLibrary(choice);
+    out << "VISA library (--visa " << zhost::VisaChoiceName(choice) << "): ";
     if (visa.found) {
-        out << "VISA library: " << visa.path
-            << (visa.global ? " (loaded globally in this process)\n" : "\n");
+        out << visa.path << "\n    " << visa.reason << "\n";
+        std::string reason;
+        if (IsPyvisaBridge(visa.path) && !PyvisaStarts(visa, reason)) {
+            out << "    pyvisa-py does not start: " << reason << "\n";
+            status = 1;
+        }
     } else {
-        out << "VISA library: none found; tried";
+        out << "none; " << visa.reason << "\n    tried";
         for (const std::string& name : visa.tried) {
             out << " " << name;
         }

@@ -14,12 +14,34 @@ void AddTraceOption(CLI::App* sub, Context& ctx) {
         ->type_name("FILE");
 }
 
-bool PrepareVisa(const Context& ctx, std::string& error) {
-    if (!ctx.trace.empty()) {
-        // The trace layer loads the bench itself, behind the layer.
-        return zhost::StartTrace(ctx.trace, ctx.sim, error);
+void AddVisaOptions(CLI::App* sub, Context& ctx) {
+    CLI::Option* visa =
+        sub->add_option("--visa", ctx.visa,
+                        "the VISA library the plug-ins bind: auto (a vendor's, else pyvisa-py), "
+                        "vendor, pyvisa (Linux) or sim")
+            ->capture_default_str()
+            ->check(CLI::IsMember({"auto", "vendor", "pyvisa", "sim"}));
+    sub->add_flag("--sim", ctx.sim, "the simulated bench (--visa sim)")->excludes(visa);
+}
+
+zhost::VisaChoice Choice(const Context& ctx) {
+    zhost::VisaChoice choice = zhost::VisaChoice::Auto;
+    if (ctx.sim || !zhost::ParseVisaChoice(ctx.visa, choice)) {
+        return zhost::VisaChoice::Sim;  // only --sim gets here: the option is checked
     }
-    return !ctx.sim || StartBench(error);
+    return choice;
+}
+
+bool PrepareVisa(const Context& ctx, std::string& error) {
+    const zhost::VisaChoice choice = Choice(ctx);
+    if (!ctx.trace.empty()) {
+        // The trace layer loads its library itself, behind the layer.
+        return zhost::StartTrace(ctx.trace, choice, error);
+    }
+    if (choice == zhost::VisaChoice::Sim) {
+        return StartBench(error);
+    }
+    return zhost::UseVisaLibrary(choice, error);
 }
 
 }  // namespace zvds_tool
