@@ -1,8 +1,9 @@
 #!/bin/sh
 # Each instrument of the bench served on a pseudo-terminal with each
 # terminator: the plug-in identifies it over COM1 through libzvds_pyvisa.so and
-# pyvisa-py, without waiting for a time-out, and a plain PyVISA script gets
-# its identity. Usage: served_bench_test.sh ZVDS PYVISA_CLIENT_SCRIPT
+# pyvisa-py, reads its channels twice in a row with the same samples as the
+# simulated bench in-process, without waiting for a time-out, and a plain
+# PyVISA script gets its identity. Usage: served_bench_test.sh ZVDS PYVISA_CLIENT_SCRIPT
 set -u
 zvds=$1
 client=$2
@@ -35,33 +36,49 @@ serve() {
   done
 }
 
+# The samples of two captures as the in-process bench gives them; the capture
+# time column left out.
+reference() {  # family, address, channels
+  "$zvds" read "$1" "$2" -C "$3" --count 2 --sim -o "$work/sim.csv" &&
+    cut -d, -f1,3- "$work/sim.csv" >"$work/$1.expected"
+}
+
+same_samples() {  # family, channels
+  quick "$zvds" read "$1" COM1 -C "$2" --count 2 --visa pyvisa -o "$work/pty.csv" || return 1
+  cut -d, -f1,3- "$work/pty.csv" | cmp -s - "$work/$1.expected" ||
+    { echo "samples differ from the bench's"; diff "$work/$1.expected" "$work/pty.csv" | head; return 1; }
+}
+
 stop() {
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
 }
 
-# A time-out costs 10 s; a good identification takes far less even on a
-# loaded machine.
+# A time-out costs 10 s; a good identification or read takes far less even on
+# a loaded machine.
 quick() {
   start=$(date +%s)
   "$@" || return 1
   [ $(($(date +%s) - start)) -lt 8 ]
 }
 
-for row in "lc9350 DEV1 *IDN? 9354" "rhx4402 DEV3 MODEL? RHX4403A" "rhx6000 DEV4 MODEL? RHX6" \
-  "tds300 DEV5 *IDN? TDS 320" "rvt8800 DEV6 MODEL? RVT8801"; do
+for row in "lc9350 DEV1 C1,C2 *IDN? 9354" "rhx4402 DEV3 CH1,CH2,REF1 MODEL? RHX4403A" \
+  "rhx6000 DEV4 CH1,CH2 MODEL? RHX6" "tds300 DEV5 CH1,CH2 *IDN? TDS 320" \
+  "rvt8800 DEV6 CH1,CH2,MEM1 MODEL? RVT8801"; do
   set -f
   # shellcheck disable=SC2086
   set -- $row
   set +f
-  family=$1 address=$2 query=$3
-  shift 3
+  family=$1 address=$2 channels=$3 query=$4
+  shift 4
   expected=$*
+  check "$family reference read" reference "$family" "$address" "$channels"
   for terminator in lf crlf none; do
     serve "$address" "$terminator"
     export ZVDS_SERIAL_1="$device"
     check "$family probe, $terminator" quick "$zvds" probe "$family" COM1
     check "$family probe again, $terminator" quick "$zvds" probe "$family" COM1
+    check "$family read, $terminator" same_samples "$family" "$channels"
     check "PyVISA script on $address, $terminator" /usr/bin/python3 "$client" "$device" \
       "$query" "$expected"
     stop
