@@ -1,5 +1,5 @@
 # What `cmake --install` and the packages carry: the tool, the five plug-ins,
-# the simulated VISA library and the documents (destinations in
+# the simulated VISA library, the VISA helpers and the documents (destinations in
 # ZvdsLayout.cmake). The test plug-ins and test programs stay in the build.
 # Windows' import libraries are only for linking against a DLL: kept out too.
 
@@ -14,6 +14,11 @@ install(TARGETS zvds_visa_sim
 # The VISA trace layer that `--trace` puts in front of the VISA library (Linux).
 if(TARGET zvds_visa_trace)
   install(TARGETS zvds_visa_trace LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR})
+endif()
+# Our VISA library over pyvisa-py, which the plug-ins find one folder above
+# themselves when there is no vendor's (Linux).
+if(TARGET zvds_pyvisa)
+  install(TARGETS zvds_pyvisa LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR})
 endif()
 install(TARGETS zvds RUNTIME DESTINATION ${ZVDS_INSTALL_BINDIR})
 

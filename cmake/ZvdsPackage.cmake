@@ -25,6 +25,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/shlibdeps.cmake)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # libzvds_pyvisa.so imports pyvisa-py at run time, for machines without a
+  # vendor's VISA library.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pyvisa-py")
   # The synopsis is the summary above.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Five plug-ins for a host application that takes waveforms from digital

@@ -24,6 +24,7 @@ plugins="lc9350 rhx4402 rhx6000 rvt8800 tds300"
   echo usr/bin/zvds
   echo usr/lib/zvds/libzvds_visa_sim.so
   echo usr/lib/zvds/libzvds_visa_trace.so
+  [ -e "$build/bin/libzvds_pyvisa.so" ] && echo usr/lib/zvds/libzvds_pyvisa.so
   for p in $plugins; do echo "usr/lib/zvds/plugins/libdso_$p.so"; done
   echo usr/share/doc/zvds/README.md
   echo usr/share/doc/zvds/changelog.gz
@@ -34,6 +35,9 @@ diff -u "$work/expected" "$work/actual" || fail "package files differ from the l
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=' || fail "no dependency on libc6"
+if [ -e "$build/bin/libzvds_pyvisa.so" ]; then
+  dpkg-deb -f "$deb" Recommends | grep -q python3-pyvisa-py || fail "pyvisa-py not recommended"
+fi
 dpkg-deb -f "$deb" Description | sed -n 2p | grep -q . || fail "no long description"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | LC_ALL=C sort >"$work/control"
 printf 'control\nmd5sums\n' | diff -u - "$work/control" || fail "the package has maintainer scripts"

@@ -20,6 +20,7 @@ plugins="lc9350 rhx4402 rhx6000 rvt8800 tds300"
   echo bin/zvds
   echo lib/zvds/libzvds_visa_sim.so
   echo lib/zvds/libzvds_visa_trace.so
+  [ -e "$build/bin/libzvds_pyvisa.so" ] && echo lib/zvds/libzvds_pyvisa.so
   for p in $plugins; do echo "lib/zvds/plugins/libdso_$p.so"; done
   echo share/doc/zvds/README.md
   echo share/doc/zvds/changelog.gz
@@ -49,6 +50,12 @@ done
 "$zvds" probe rvt8800 DEV6 --sim --json >"$work/probe.json"
 grep -q "\"plugin\": \"$prefix/lib/zvds/plugins/libdso_rvt8800.so\"" "$work/probe.json" ||
   { cat "$work/probe.json"; fail "the short name did not find the installed plug-in"; }
+
+if [ -e "$build/bin/libzvds_pyvisa.so" ]; then
+  "$zvds" doctor --visa pyvisa >"$work/doctor.txt" || true
+  grep -q "^VISA library (--visa pyvisa): $prefix/lib/zvds/libzvds_pyvisa.so$" "$work/doctor.txt" ||
+    { cat "$work/doctor.txt"; fail "zvds doctor did not find the installed libzvds_pyvisa.so"; }
+fi
 
 export ZVDS_REGISTRY_DIR="$work/registry"
 mkdir "$ZVDS_REGISTRY_DIR"
