@@ -96,5 +96,36 @@ export ZVDS_SERIAL_1="$device"
 check "probe after a restart" quick "$zvds" probe tds300 COM1
 stop
 
+# The server killed in the middle of the LeCroy's 25 kB block (pyvisa-py takes
+# it byte by byte, so it is on the line for about a tenth of a second): the
+# plug-in's 1231 or 1236 without a time-out, and a read after a restart is good.
+cut_short() {
+  rm -f "$work/trace"
+  start=$(date +%s)
+  "$zvds" read lc9350 COM1 C1 --visa pyvisa --trace "$work/trace" -o "$work/cut.csv" \
+    >"$work/cut.out" 2>&1 &
+  reader=$!
+  for _ in $(seq 1000); do
+    grep -q 'WAVEFORM?' "$work/trace" 2>/dev/null && break
+    sleep 0.01
+  done
+  sleep 0.05
+  kill -9 "$server"
+  wait "$server" 2>/dev/null
+  wait "$reader"
+  status=$?
+  cat "$work/cut.out"
+  [ "$status" = 1 ] && [ $(($(date +%s) - start)) -lt 8 ] &&
+    grep -Eq 'Error (reading from instrument|interpreting instrument response) in device COM1' \
+      "$work/cut.out"
+}
+serve DEV1 lf
+export ZVDS_SERIAL_1="$device"
+check "a block cut short by the server's end fails with 1231 or 1236" cut_short
+serve DEV1 lf
+export ZVDS_SERIAL_1="$device"
+check "a read after the restart is good" same_samples lc9350 C1,C2
+stop
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
