@@ -63,16 +63,12 @@ VisaLibrary FindVisaLibrary(VisaChoice choice) {
     return library;
 }
 
-bool UseVisaLibrary(VisaChoice choice, std::string& error) {
-    if (choice == VisaChoice::Auto || choice == VisaChoice::Sim) {
-        return true;
-    }
-    const VisaLibrary library = FindVisaLibrary(choice);
-    if (!library.found) {
-        error = "--visa " + std::string(VisaChoiceName(choice)) + ": " + library.reason;
-    }
-    return library.found;
+namespace {
+// The plug-ins load VISA32.dll by name: the one found is already theirs.
+bool MakeGlobal(const VisaLibrary&, std::string&) {
+    return true;
 }
+}  // namespace
 
 void* VisaFunction(const VisaLibrary& library, const char* name) {
     return library.handle
@@ -171,6 +167,23 @@ VisaLibrary FindVisaLibrary(VisaChoice choice) {
     return library;
 }
 
+namespace {
+// Promoted to global: a plug-in takes the process's functions first.
+bool MakeGlobal(const VisaLibrary& library, std::string& error) {
+    if (!library.global && dlopen(library.path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
+        error = "cannot load " + library.path + ": " + dlerror();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void* VisaFunction(const VisaLibrary& library, const char* name) {
+    return library.found ? dlsym(library.handle, name) : nullptr;
+}
+
+#endif
+
 bool UseVisaLibrary(VisaChoice choice, std::string& error) {
     if (choice == VisaChoice::Auto || choice == VisaChoice::Sim) {
         return true;
@@ -180,21 +193,7 @@ bool UseVisaLibrary(VisaChoice choice, std::string& error) {
         error = "--visa " + std::string(VisaChoiceName(choice)) + ": " + library.reason;
         return false;
     }
-    if (library.global) {
-        return true;
-    }
-    // Promoted to global: a plug-in takes the process's functions first.
-    if (dlopen(library.path.c_str(), RTLD_NOW | RTLD_GLOBAL) == nullptr) {
-        error = "cannot load " + library.path + ": " + dlerror();
-        return false;
-    }
-    return true;
+    return MakeGlobal(library, error);
 }
-
-void* VisaFunction(const VisaLibrary& library, const char* name) {
-    return library.found ? dlsym(library.handle, name) : nullptr;
-}
-
-#endif
 
 }  // namespace zhost

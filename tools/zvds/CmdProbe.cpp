@@ -19,14 +19,8 @@ struct ProbeOptions {
 };
 
 int RunProbe(const ProbeOptions& o, const Context& ctx) {
-    std::string error;
-    if (!PrepareVisa(ctx, error)) {
-        std::cerr << "zvds: " << error << "\n";
-        return kInstrumentFailure;
-    }
-    auto plugin = LoadPlugin(o.plugin, error);
+    auto plugin = PreparePlugin(ctx, o.plugin);
     if (!plugin) {
-        std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
     int32_t result = 0;
@@ -72,11 +66,7 @@ void AddProbeCommand(CLI::App& app, Context& ctx) {
         "probe",
         "Opens the instrument at ADDRESS (e.g. DEV1, COM1, GPIB0::7::INSTR), lists its channels "
         "with their point counts, and closes it.");
-    sub->add_option("PLUGIN", o->plugin,
-                    "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
-                    "registered family name")
-        ->required();
-    sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
+    AddInstrumentArguments(sub, o->plugin, o->address);
     AddVisaOptions(sub, ctx);
     AddTraceOption(sub, ctx);
     sub->add_flag("--json", o->json, "one JSON object for scripts");

@@ -47,14 +47,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
         std::cerr << "zvds: name the channels to read (CHANNEL..., -C CH1,CH2 or --all)\n";
         return kUsage;
     }
-    std::string error;
-    if (!PrepareVisa(ctx, error)) {
-        std::cerr << "zvds: " << error << "\n";
-        return kInstrumentFailure;
-    }
-    auto plugin = LoadPlugin(o.plugin, error);
+    auto plugin = PreparePlugin(ctx, o.plugin);
     if (!plugin) {
-        std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
     const Family* family = FamilyOfPlugin(plugin->Path());
@@ -94,6 +88,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
     // Every output is opened before the first read: a run never ends with
     // its data and nowhere to put it.
     OutputFile data, plot;
+    std::string error;
     if (!data.Open(o.output.empty() ? "-" : o.output, error) ||
         (!o.svg.empty() && !plot.Open(o.svg, error))) {
         std::cerr << "zvds: " << error << "\n";
@@ -197,11 +192,7 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
         "each capture as it arrives: CSV or JSON Lines to standard output or FILE, an SVG plot "
         "of the last capture with --svg, and a preview line per channel. SIGINT or SIGTERM end "
         "the run after the read in progress, with complete files (exit status 130).");
-    sub->add_option("PLUGIN", o->plugin,
-                    "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
-                    "registered family name")
-        ->required();
-    sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
+    AddInstrumentArguments(sub, o->plugin, o->address);
     CLI::Option* named = sub->add_option("CHANNEL", o->channels, "channel names (any case)");
     CLI::Option* listed =
         sub->add_option("-C,--channels", o->listed, "channel names, comma-separated")

@@ -77,14 +77,8 @@ private:
 };
 
 int RunView(const ViewOptions& o, const Context& ctx) {
-    std::string error;
-    if (!PrepareVisa(ctx, error)) {
-        std::cerr << "zvds: " << error << "\n";
-        return kInstrumentFailure;
-    }
-    auto plugin = LoadPlugin(o.plugin, error);
+    auto plugin = PreparePlugin(ctx, o.plugin);
     if (!plugin) {
-        std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
     int32_t result = 0;
@@ -194,11 +188,7 @@ void AddViewCommand(CLI::App& app, Context& ctx) {
         "Reads the channels continuously (the first channel when none is named) and shows them "
         "live in the browser: a page and a JSON API on 127.0.0.1. Ends on Ctrl-C or the page's "
         "quit.");
-    sub->add_option("PLUGIN", o->plugin,
-                    "a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a "
-                    "registered family name")
-        ->required();
-    sub->add_option("ADDRESS", o->address, "the instrument's address")->required();
+    AddInstrumentArguments(sub, o->plugin, o->address);
     sub->add_option("CHANNEL", o->channels, "channel names");
     AddVisaOptions(sub, ctx);
     sub->add_option("--port", o->port, "the port on 127.0.0.1 (0: a free one)")

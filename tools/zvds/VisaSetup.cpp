@@ -1,5 +1,7 @@
 #include "VisaSetup.h"
 
+#include <iostream>
+
 #include "Context.h"
 #include "Instrument.h"
 #include "TraceLayer.h"
@@ -42,6 +44,29 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
         return StartBench(error);
     }
     return zhost::UseVisaLibrary(choice, error);
+}
+
+void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address) {
+    std::string names;
+    for (const char* name : kShortNames) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    sub->add_option("PLUGIN", plugin,
+                    "a file, a short name (" + names + ") or a registered family name")
+        ->required();
+    sub->add_option("ADDRESS", address, "the instrument's address")->required();
+}
+
+std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name) {
+    std::string error;
+    std::unique_ptr<zhost::PluginLibrary> plugin;
+    if (PrepareVisa(ctx, error)) {
+        plugin = LoadPlugin(name, error);
+    }
+    if (!plugin) {
+        std::cerr << "zvds: " << error << "\n";
+    }
+    return plugin;
 }
 
 }  // namespace zvds_tool

@@ -2,10 +2,12 @@
 // VISA library (--visa, --sim), put the VISA trace in front of it (--trace).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "PluginLibrary.h"
 #include "VisaLibrary.h"
 
 namespace zvds_tool {
@@ -24,5 +26,11 @@ zhost::VisaChoice Choice(const Context& ctx);
 // The trace layer, then the VISA library, as the context asks; false with
 // `error` set.
 bool PrepareVisa(const Context& ctx, std::string& error);
+
+// The PLUGIN and ADDRESS arguments of the commands that open an instrument.
+void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address);
+
+// PrepareVisa, then the plug-in `name`; null after saying why on standard error.
+std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name);
 
 }  // namespace zvds_tool
