@@ -44,4 +44,28 @@ TEST(SerialNamesTest, PortNumbersBecomeDeviceNodes) {
     }
 }
 
+TEST(SerialNamesTest, DeviceNodesFoundBySearchBecomePortNumbers) {
+    const NameCase cases[] = {
+        {"ASRL/dev/ttyS1::INSTR", "ASRL2::INSTR", "the second port is COM2"},
+        {"ASRL/dev/ttyUSB0::INSTR", "ASRL1::INSTR", "an overridden port"},
+        {"ASRL/dev/ttyS0::INSTR", "ASRL/dev/ttyS0::INSTR", "COM1 is elsewhere: no port"},
+        {"ASRL/dev/ttyS3::INSTR", "ASRL4::INSTR", "an empty override is none"},
+        {"ASRL/dev/ttyS255::INSTR", "ASRL256::INSTR", "the last port looked at"},
+        {"ASRL/dev/ttyS256::INSTR", "ASRL/dev/ttyS256::INSTR", "beyond it"},
+        {"ASRL/dev/ttyACM0::INSTR", "ASRL/dev/ttyACM0::INSTR", "a device no port names"},
+        {"GPIB0::4::INSTR", "GPIB0::4::INSTR", "not serial"},
+        {"TCPIP0::10.0.0.2::INSTR", "TCPIP0::10.0.0.2::INSTR", "not serial"},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(zpyvisa::FromPyvisaName(c.name, Overrides), c.expected) << c.why;
+    }
+}
+
+TEST(SerialNamesTest, NamedDevicesAreListedInPortOrder) {
+    // ZVDS_SERIAL_4 is set but empty: it names nothing.
+    EXPECT_EQ(zpyvisa::NamedSerialDevices(Overrides),
+              std::vector<std::string>{"ASRL/dev/ttyUSB0::INSTR"});
+    EXPECT_TRUE(zpyvisa::NamedSerialDevices(nullptr).empty());
+}
+
 }  // namespace

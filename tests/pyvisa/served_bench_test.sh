@@ -49,6 +49,13 @@ same_samples() {  # family, channels
     { echo "samples differ from the bench's"; diff "$work/$1.expected" "$work/pty.csv" | head; return 1; }
 }
 
+# A scan without addresses through pyvisa-py lists the named device as COM1,
+# identified by the plug-in.
+found_by_scan() {  # family
+  "$zvds" scan --visa pyvisa >"$work/scan" 2>&1 || { cat "$work/scan"; return 1; }
+  grep -Eq "^COM1 +ASRL1::INSTR +$1 " "$work/scan" || { cat "$work/scan"; return 1; }
+}
+
 stop() {
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
@@ -79,6 +86,11 @@ for row in "lc9350 DEV1 C1,C2 *IDN? 9354" "rhx4402 DEV3 CH1,CH2,REF1 MODEL? RHX4
     check "$family probe, $terminator" quick "$zvds" probe "$family" COM1
     check "$family probe again, $terminator" quick "$zvds" probe "$family" COM1
     check "$family read, $terminator" same_samples "$family" "$channels"
+    # Once: a system port with nothing on it (pyvisa-py lists /dev/ttyS0
+    # where it exists) costs each plug-in its 10 s identification time-out.
+    if [ "$family" = tds300 ] && [ "$terminator" = lf ]; then
+      check "$family found by scan over pyvisa-py" found_by_scan "$family"
+    fi
     check "PyVISA script on $address, $terminator" /usr/bin/python3 "$client" "$device" \
       "$query" "$expected"
     stop

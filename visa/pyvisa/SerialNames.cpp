@@ -47,4 +47,28 @@ std::string ToPyvisaName(const std::string& name, const char* (*lookup)(const ch
     return "ASRL/dev/ttyS" + std::to_string(port - 1) + "::INSTR";
 }
 
+std::string FromPyvisaName(const std::string& name, const char* (*lookup)(const char*)) {
+    if (name.compare(0, 5, "ASRL/") != 0) {
+        return name;
+    }
+    for (int port = 1; port <= kSerialPorts; ++port) {
+        const std::string ours = "ASRL" + std::to_string(port) + "::INSTR";
+        if (ToPyvisaName(ours, lookup) == name) {
+            return ours;
+        }
+    }
+    return name;
+}
+
+std::vector<std::string> NamedSerialDevices(const char* (*lookup)(const char*)) {
+    std::vector<std::string> names;
+    for (int port = 1; port <= kSerialPorts && lookup != nullptr; ++port) {
+        const char* device = lookup(("ZVDS_SERIAL_" + std::to_string(port)).c_str());
+        if (device != nullptr && device[0] != '\0') {
+            names.push_back(std::string("ASRL") + device + "::INSTR");
+        }
+    }
+    return names;
+}
+
 }  // namespace zpyvisa

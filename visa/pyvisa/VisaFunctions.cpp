@@ -254,9 +254,13 @@ ZPYVISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViConstString expression, ViFin
     if (count != nullptr) {
         *count = 0;
     }
+    std::string named;
+    for (const std::string& name : zpyvisa::NamedSerialDevices(Environment)) {
+        named += name + "\n";
+    }
     zpyvisa::PythonCall python;
-    PyObject* reply = python.Call("find_resources", "(ks)", static_cast<unsigned long>(rm),
-                                  expression != nullptr ? expression : "?*::INSTR");
+    PyObject* reply = python.Call("find_resources", "(kss)", static_cast<unsigned long>(rm),
+                                  expression != nullptr ? expression : "?*::INSTR", named.c_str());
     if (reply == nullptr) {
         return Failed(python, kSystemError);
     }
@@ -275,7 +279,7 @@ ZPYVISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViConstString expression, ViFin
                 PyErr_Clear();
                 continue;
             }
-            found.push_back(text);
+            found.push_back(zpyvisa::FromPyvisaName(text, Environment));
         }
     }
     Py_DECREF(reply);

@@ -3,8 +3,10 @@
 # than the library layer that turns statuses into exceptions, so that a
 # status and the bytes of a partial read reach the C caller as pyvisa-py
 # produced them.
+import os
+
 import pyvisa
-from pyvisa import attributes, constants, errors
+from pyvisa import attributes, constants, errors, rname
 
 _lib = pyvisa.ResourceManager("@py").visalib
 
@@ -118,13 +120,20 @@ def set_attribute(session, attribute, value):
     return int(sess.set_attribute(attribute, value))
 
 
-def find_resources(rm, expression):
+def find_resources(rm, expression, named):
+    """pyvisa-py's search, and of the serial devices the user named (lines of
+    `named`, which pyvisa-py does not list unless they are the system's own
+    ports) those that exist and match."""
     if _lib.sessions.get(rm) is not _lib:
         return VI_ERROR_INV_OBJECT, []
     try:
         found = list(_lib.list_resources(rm, expression))
     except errors.VisaIOError as e:
-        return int(e.error_code), []
+        if e.error_code != constants.StatusCode.error_resource_not_found:
+            return int(e.error_code), []
+        found = []
+    present = [n for n in named.splitlines() if os.path.exists(n[len("ASRL"):-len("::INSTR")])]
+    found += [n for n in rname.filter(present, expression) if n not in found]
     if not found:
         return int(constants.StatusCode.error_resource_not_found), []
     return int(constants.StatusCode.success), found
