@@ -1,5 +1,5 @@
 #include "FuzzPlugin.h"
-#include "LeCroyWaveform.h"
+#include "LeCroyConversion.h"
 #include "Messages.h"
 
 namespace zfuzz {

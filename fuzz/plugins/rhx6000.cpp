@@ -1,6 +1,6 @@
 #include "FuzzPlugin.h"
 #include "Messages.h"
-#include "Rhx6000Waveform.h"
+#include "Rhx6000Conversion.h"
 
 namespace zfuzz {
 

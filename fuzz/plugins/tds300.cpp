@@ -1,6 +1,6 @@
 #include "FuzzPlugin.h"
 #include "Messages.h"
-#include "Tds300Curve.h"
+#include "Tds300Conversion.h"
 
 namespace zfuzz {
 

@@ -7,7 +7,7 @@
 #include "PluginDriver.h"
 #include "Query.h"
 #include "ReplyText.h"
-#include "Rhx6000Waveform.h"
+#include "Rhx6000Conversion.h"
 
 namespace {
 

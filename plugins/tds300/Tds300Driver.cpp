@@ -7,7 +7,7 @@
 #include "PluginDriver.h"
 #include "Query.h"
 #include "ReplyText.h"
-#include "Tds300Curve.h"
+#include "Tds300Conversion.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FencedBytes.h"
-#include "LeCroyWaveform.h"
+#include "LeCroyConversion.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
-#include "LeCroyWaveform.h"
+#include "LeCroyConversion.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "GpibException.h"
-#include "LeCroy.h"
 #include "Messages.h"
 
 namespace zvds {
@@ -116,21 +113,6 @@ int32_t ConvertWaveformReply(const uint8_t* reply, size_t received, uint16_t* sa
         samples[fullGroups] = static_cast<uint16_t>(sum);
     }
     return 0;
-}
-
-void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
-    // The reply buffer is too big for a host thread's stack.
-    std::unique_ptr<uint8_t[]> reply(new uint8_t[kReplySize]);
-    // Every 4th point, at most 12288 of them, from the first, all segments.
-    device.WriteString("WFSU SP,4,NP,12288,FP,0,SN,0");
-    // Descriptor and data points of the trace, as one block after the response header.
-    device.WriteJoined(channel, ":WAVEFORM?");
-    uint32_t received = 0;
-    device.ReadBlockCounted(reply.get(), kReplySize, received);
-    const int32_t result = ConvertWaveformReply(reply.get(), received, samples);
-    if (result != 0) {
-        ThrowGpibException(&device, result);
-    }
 }
 
 }  // namespace lc9350

@@ -1,4 +1,4 @@
-#include "Tds300Curve.h"
+#include "Tds300Conversion.h"
 
 #include "ByteCodes.h"
 

@@ -1,4 +1,4 @@
-#include "Rhx6000Waveform.h"
+#include "Rhx6000Conversion.h"
 
 #include "ByteCodes.h"
 
