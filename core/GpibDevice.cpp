@@ -50,8 +50,9 @@ ViStatus CGpibDevice::WriteParts(const char* first, size_t firstLength, const ch
     RequireSession();
     // Serial lines end every command with a line feed; GPIB sends the text as it is.
     const bool serial = IsSerial();
-    if (serial) {
-        DiscardPendingInput();
+    if (serial && DiscardPendingInput() < VI_SUCCESS) {
+        // Stale bytes would be read as the reply: the command is not sent.
+        ThrowGpibException(this, kMsgWriteFailed);
     }
     const size_t length = firstLength + secondLength + (serial ? 1 : 0);
     const char* data = first;
@@ -131,14 +132,16 @@ ViStatus CGpibDevice::ReadString(std::string& reply) {
     return m_status;
 }
 
-void CGpibDevice::DiscardPendingInput() {
-    // A failure leaves stale bytes at worst; the reply read then tells.
-    visa::Flush(m_session, VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD);
+ViStatus CGpibDevice::DiscardPendingInput() {
+    m_status = visa::Flush(m_session, VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD);
+    return m_status;
 }
 
 template <class Transfer>
 ViStatus CGpibDevice::BinaryRead(Transfer transfer) {
-    SetTermCharEnabled(false);
+    // A setting that fails is reported, but the transfer still takes the
+    // reply off the line, so that it is not read as the next one.
+    bool settingsFailed = SetTermCharEnabled(false) < VI_SUCCESS;
     // On a serial line a read ends at the termination character by default
     // (END_IN), and a block holds that byte anywhere: read by count only.
     ViUInt16 endIn = VI_ASRL_END_TERMCHAR;
@@ -147,15 +150,17 @@ ViStatus CGpibDevice::BinaryRead(Transfer transfer) {
     if (serial && visa::GetAttribute(m_session, VI_ATTR_ASRL_END_IN, &endIn) >= VI_SUCCESS) {
         endInChanged =
             visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, VI_ASRL_END_NONE) >= VI_SUCCESS;
+        settingsFailed = settingsFailed || !endInChanged;
     }
     const ViStatus status = transfer();
     m_status = status;
-    bool restored = true;
-    if (endInChanged) {
-        restored = visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, endIn) >= VI_SUCCESS;
+    if (endInChanged && visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, endIn) < VI_SUCCESS) {
+        settingsFailed = true;
     }
-    const ViStatus termChar = SetTermCharEnabled(true);
-    if (status < VI_SUCCESS || termChar < VI_SUCCESS || !restored) {
+    if (SetTermCharEnabled(true) < VI_SUCCESS) {
+        settingsFailed = true;
+    }
+    if (status < VI_SUCCESS || settingsFailed) {
         ThrowGpibException(this, kMsgReadFailed);
     }
     m_status = status;
@@ -289,7 +294,10 @@ bool CGpibDevice::Connect(const std::string& resource, int32_t parity, int32_t d
     if (m_session == 0) {
         return false;
     }
-    // Configuration failures are not reported: the session keeps its setting.
+    // The line settings' failures are not reported: the port keeps its own,
+    // and a wrong one shows at the first reply. The time-out is reported:
+    // without it a long transfer ends in the library's default time-out.
+    ViStatus timeout = VI_SUCCESS;
     if (m_intfType == VI_INTF_ASRL) {
         const ViUInt16 flow = VI_ASRL_FLOW_RTS_CTS | VI_ASRL_FLOW_DTR_DSR |
                               (softwareHandshake ? VI_ASRL_FLOW_XON_XOFF : 0);
@@ -301,11 +309,18 @@ bool CGpibDevice::Connect(const std::string& resource, int32_t parity, int32_t d
         m_status = visa::SetAttribute(m_session, VI_ATTR_ASRL_STOP_BITS,
                                       static_cast<ViUInt32>(stopBits * 5 + 10));
         m_status = visa::SetAttribute(m_session, VI_ATTR_TERMCHAR, '\n');
-        m_status =
+        timeout = m_status =
             visa::SetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViUInt32>(timeoutMs));
     } else if (m_intfType == VI_INTF_GPIB) {
-        m_status =
+        timeout = m_status =
             visa::SetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViUInt32>(timeoutMs));
+    }
+    if (timeout < VI_SUCCESS) {
+        // The host never gets this handle: the session is closed here.
+        visa::Close(m_session);
+        m_session = 0;
+        m_status = timeout;
+        ThrowGpibException(this, kMsgTimeoutConfig);
     }
     return m_session != 0;
 }

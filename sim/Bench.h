@@ -4,6 +4,7 @@
 // names (see VisaExports.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ struct CallRecord {
     ViSession session;     // the session the call was made on (the new one for viOpen)
     std::string resource;  // viOpen: the name asked for
     ViAttr attribute;      // viGetAttribute / viSetAttribute
-    ViAttrState value;     // the value set or returned; viFlush: the mask
+    ViAttrState value;     // the value set or returned; viFlush: the mask;
+                           // viOpen: the resource manager it was opened through
     std::string data;      // bytes written, or bytes read
     ViUInt32 count;        // viRead / viWrite: count asked for
     ViStatus status;
@@ -89,6 +91,17 @@ ZSIM_API void ClearFaults();
 ZSIM_API bool IsOpen(ViSession session);
 ZSIM_API int OpenInstrumentSessions();
 ZSIM_API int DefaultRMOpenCount();
+// Resource manager sessions open now.
+ZSIM_API int OpenResourceManagers();
+// The next `callers` calls of viOpenDefaultRM wait for each other, as
+// callers of a slow library do, until all have arrived (or a generous
+// deadline passes, so that a caller that never comes cannot hang a test).
+ZSIM_API void HoldDefaultRMOpens(int callers);
+// How many callers met in the last hold.
+ZSIM_API int HeldDefaultRMOpens();
+// Bytes the instrument on a serial resource sent that no read has taken yet
+// (arrived at the port, or still on the line).
+ZSIM_API size_t PendingSerialInput(const std::string& resource);
 // The value of an attribute of an open session, as viGetAttribute would give it.
 ZSIM_API bool SessionAttribute(ViSession session, ViAttr attribute, ViAttrState& value);
 

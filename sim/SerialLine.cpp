@@ -39,6 +39,11 @@ std::string SerialLine::ToController() {
     return out;
 }
 
+size_t SerialLine::Pending() {
+    Collect();
+    return m_out.size();
+}
+
 void SerialLine::Collect() {
     if (!m_instrument) {
         return;

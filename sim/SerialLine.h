@@ -29,6 +29,8 @@ public:
     void FromController(const char* data, size_t size);
     // Every byte the instrument has sent since the last call, in order.
     std::string ToController();
+    // How many bytes ToController() would give now.
+    size_t Pending();
 
     Instrument& Model() { return *m_instrument; }
     Terminator LineEnd() const { return m_terminator; }

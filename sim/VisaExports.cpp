@@ -3,6 +3,8 @@
 // ports as byte streams, a transcript of every call and injected faults.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -81,6 +83,43 @@ struct State {
 State& S() {
     static State* state = new State;  // outlives every static user
     return *state;
+}
+
+// The meeting of viOpenDefaultRM callers (HoldDefaultRMOpens). Apart from
+// the simulator's lock, which a waiting caller must not hold.
+struct Rendezvous {
+    std::mutex mutex;
+    std::condition_variable met;
+    int expected = 0;  // callers still to hold; 0: none held
+    int arrived = 0;
+    int generation = 0;
+};
+
+Rendezvous& R() {
+    static Rendezvous* rendezvous = new Rendezvous;
+    return *rendezvous;
+}
+
+void MeetOtherOpeners() {
+    Rendezvous& r = R();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    if (r.expected == 0) {
+        return;
+    }
+    const int generation = r.generation;
+    if (++r.arrived == r.expected) {
+        r.expected = 0;
+        ++r.generation;
+        r.met.notify_all();
+        return;
+    }
+    // Only a test that gets fewer callers than it asked for ever waits this long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    if (!r.met.wait_until(lock, deadline, [&] { return r.generation != generation; })) {
+        r.expected = 0;  // give up the meeting: let everyone through
+        ++r.generation;
+        r.met.notify_all();
+    }
 }
 
 // "gpib0::5::instr" -> "GPIB0::5"; "GPIB::5" -> "GPIB0::5".
@@ -393,6 +432,36 @@ int OpenInstrumentSessions() {
                                           [](const auto& e) { return !e.second.isManager; }));
 }
 
+int OpenResourceManagers() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return static_cast<int>(std::count_if(s.sessions.begin(), s.sessions.end(),
+                                          [](const auto& e) { return e.second.isManager; }));
+}
+
+void HoldDefaultRMOpens(int callers) {
+    Rendezvous& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.expected = callers > 1 ? callers : 0;
+    r.arrived = 0;
+}
+
+int HeldDefaultRMOpens() {
+    Rendezvous& r = R();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.arrived;
+}
+
+size_t PendingSerialInput(const std::string& resource) {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    auto it = s.ports.find(CanonicalResource(resource));
+    if (it == s.ports.end()) {
+        return 0;
+    }
+    return it->second.input.size() + it->second.line->Pending();
+}
+
 int DefaultRMOpenCount() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
@@ -446,6 +515,7 @@ using namespace zsim;
 #endif
 
 ZSIM_VISA ViStatus ZVDS_VISA_CALL viOpenDefaultRM(ViSession* rm) {
+    MeetOtherOpeners();
     CallScope call(Call::OpenDefaultRM, 0);
     State& s = call.state;
     CallRecord& r = call.record;
@@ -490,6 +560,7 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viOpen(ViSession rm, ViConstRsrc name, ViAcces
         return call.Finish(VI_ERROR_RSRC_NFOUND);
     }
     session.manager = rm;
+    r.value = rm;
     session.resource = canonical;
     for (const AttributeInfo& info : kAttributes) {
         if (info.onlyFor == 0 || info.onlyFor == session.intfType) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "PluginLoader.h"
+#include "SharedLibrary.h"
 #include "SimFixture.h"
 
 namespace {
@@ -177,20 +178,44 @@ TEST_F(EntryFrameTest, ExportsNoVisaFunction) {
     }
 }
 
+// The first opens of a freshly loaded plug-in, all at once: every thread finds
+// no resource manager yet and opens one (the simulator holds them until all
+// have come, as a slow library would); the plug-in keeps one and closes the rest.
 TEST_F(EntryFrameTest, ConcurrentOpensShareOneManagerPerPlugin) {
+    constexpr int kThreads = 8;
+    ASSERT_FALSE(zhost::IsLoaded(DSO_TEST_FRESH_PATH)) << "loaded before: not a first open";
+    ztest::Plugin fresh(DSO_TEST_FRESH_PATH);
+    const int managers = zsim::OpenResourceManagers();
+    const int opened = zsim::DefaultRMOpenCount();
+    zsim::HoldDefaultRMOpens(kThreads);
     std::vector<std::thread> threads;
-    std::vector<int32_t> results(4, -1);
-    std::vector<int32_t> handles(4, 0);
-    for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([&, i] { results[i] = P().Open("DEV5", &handles[i]); });
+    std::vector<int32_t> results(kThreads, -1);
+    std::vector<int32_t> handles(kThreads, 0);
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] { results[i] = fresh.Open("DEV5", &handles[i]); });
     }
     for (auto& t : threads) {
         t.join();
     }
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(zsim::HeldDefaultRMOpens(), kThreads) << "the first opens did not race";
+    EXPECT_EQ(zsim::DefaultRMOpenCount(), opened + kThreads);
+    EXPECT_EQ(zsim::OpenResourceManagers(), managers + 1) << "more than one manager kept";
+
+    // Every session came through the one manager that stays open.
+    const auto opens = ztest::Only(zsim::Transcript(), Call::Open);
+    ASSERT_EQ(opens.size(), static_cast<size_t>(kThreads));
+    const ViSession manager = static_cast<ViSession>(opens[0].value);
+    EXPECT_TRUE(zsim::IsOpen(manager));
+    for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(results[i], 0);
-        P().Close(handles[i]);
+        EXPECT_EQ(opens[static_cast<size_t>(i)].value, manager);
+        fresh.Close(handles[i]);
     }
+    // A later open needs none.
+    int32_t handle = 0;
+    EXPECT_EQ(fresh.Open("DEV5", &handle), 0);
+    EXPECT_EQ(zsim::DefaultRMOpenCount(), opened + kThreads);
+    fresh.Close(handle);
 }
 
 }  // namespace

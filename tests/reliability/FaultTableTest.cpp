@@ -1,9 +1,11 @@
-// Every write and read of a good run, failed in turn. For each plug-in and
-// export the good run is recorded from the simulator's transcript; the table
-// of faults is made from that recording, so it follows the dialogue as it is.
+// Every write, read, setting and close of a good run, failed in turn. For
+// each plug-in and export the good run is recorded from the simulator's
+// transcript; the table of faults is made from that recording, so it follows
+// the dialogue as it is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -213,16 +215,34 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
     int cases = 0;
     int writes = 0;
     int reads = 0;
+    int closes = 0;
+    std::map<ViAttr, int> settings;  // a setting's fault counts that attribute's calls
     std::string lastCommand;
     for (size_t at = 0; at < good.transcript.size(); ++at) {
         const CallRecord& step = good.transcript[at];
         if (step.call == Call::Write) {
             lastCommand = CommandText(step.data);
         }
-        if (step.call != Call::Write && step.call != Call::Read) {
+        int nth = 0;
+        switch (step.call) {
+            case Call::Write:
+                nth = ++writes;
+                break;
+            case Call::Read:
+                nth = ++reads;
+                break;
+            case Call::SetAttribute:
+                nth = ++settings[step.attribute];
+                break;
+            case Call::Close:
+                nth = ++closes;
+                break;
+            default:
+                break;
+        }
+        if (nth == 0) {
             continue;
         }
-        const int nth = step.call == Call::Write ? ++writes : ++reads;
         // A binary read is the one made with the termination character off.
         const bool binary = step.call == Call::Read && at > 0 &&
                             good.transcript[at - 1].call == Call::SetAttribute &&
@@ -234,6 +254,9 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
             const char* what;
             int32_t expected;
             bool tellsPause;  // a damaged reply that made the plug-in lift the pause
+            // Open: the host gets the handle. Else: the session is gone
+            // afterwards and the next call needs a new open.
+            bool handedOut = true;
         };
         std::vector<Case> table;
         zsim::Fault fault;
@@ -242,6 +265,26 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
         if (step.call == Call::Write) {
             fault.status = VI_ERROR_IO;
             table.push_back({fault, "fails with an I/O error", 1230, false});
+        } else if (step.call == Call::SetAttribute) {
+            fault.attribute = step.attribute;
+            fault.status = VI_ERROR_NSUP_ATTR_STATE;
+            Case refused{fault, "is refused", 0, false};
+            if (step.attribute == VI_ATTR_TMO_VALUE && param.exported == Export::Open) {
+                refused.expected = 1239;  // the set-up step reports; the session is closed
+                refused.handedOut = false;
+            } else if (step.attribute == VI_ATTR_TERMCHAR_EN) {
+                refused.expected = 1231;  // around a binary read
+            } else if (param.exported == Export::Close) {
+                refused.handedOut = false;  // closed all the same
+            } else {
+                ADD_FAILURE() << F().name << " " << ExportName(param.exported)
+                              << ": no rule for a refused setting of " << step.attribute;
+                continue;
+            }
+            table.push_back(refused);
+        } else if (step.call == Call::Close) {
+            fault.status = VI_ERROR_CLOSING_FAILED;
+            table.push_back({fault, "fails", 0, false});  // the library may keep the session
         } else {
             fault.status = VI_ERROR_TMO;
             table.push_back({fault, "times out", 1231, false});
@@ -264,9 +307,14 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
 
         for (const Case& c : table) {
             char label[512];
-            snprintf(label, sizeof label, "%s %s%s: %s #%d (%s \"%s\") %s", F().name,
+            char setting[48] = "";
+            if (step.call == Call::SetAttribute) {
+                snprintf(setting, sizeof setting, " 0x%08X=%llu", step.attribute,
+                         static_cast<unsigned long long>(step.value));
+            }
+            snprintf(label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().name,
                      ExportName(param.exported), param.paused ? " on a paused instrument" : "",
-                     zsim::CallName(step.call), nth, binary ? "binary reply to" : "after",
+                     zsim::CallName(step.call), setting, nth, binary ? "binary reply to" : "after",
                      Printable(step.call == Call::Write ? step.data : lastCommand).c_str(), c.what);
             SCOPED_TRACE(label);
             ++cases;
@@ -300,10 +348,30 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
                 }
                 EXPECT_EQ(run.bench.paused(), expected) << "pause state afterwards";
             }
-            if (param.exported == Export::Open) {
+            const bool reopen = !c.handedOut || param.exported == Export::Close;
+            if (param.exported == Export::Open && c.handedOut) {
                 EXPECT_NE(run.handle, kUnsetHandle) << "the handle was not handed out";
+                EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
+            } else if (param.exported == Export::Open) {
+                EXPECT_EQ(run.handle, kUnsetHandle) << "a handle the host must not use";
+                EXPECT_EQ(zsim::OpenInstrumentSessions(), 0) << "a session left open";
+            } else if (param.exported == Export::Close) {
+                // One try; whatever the library made of it, the plug-in keeps nothing.
+                EXPECT_EQ(ztest::Only(run.transcript, Call::Close).size(), 1u);
+                if (!c.handedOut) {
+                    EXPECT_FALSE(zsim::IsOpen(static_cast<ViSession>(run.handle)));
+                }
+            } else {
+                EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
             }
-            EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
+            if (step.call == Call::SetAttribute && step.attribute == VI_ATTR_TERMCHAR_EN &&
+                step.value == VI_FALSE) {
+                // Switched on again after the transfer all the same.
+                ViAttrState termChar = VI_FALSE;
+                EXPECT_TRUE(zsim::SessionAttribute(static_cast<ViSession>(run.handle),
+                                                   VI_ATTR_TERMCHAR_EN, termChar));
+                EXPECT_EQ(termChar, static_cast<ViAttrState>(VI_TRUE)) << "termination character";
+            }
             if (binary) {
                 // Switched back on before the failure was raised.
                 ViAttrState termChar = VI_FALSE;
@@ -312,9 +380,13 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
                 EXPECT_EQ(termChar, static_cast<ViAttrState>(VI_TRUE)) << "termination character";
             }
 
-            // A good call on the same handle works.
+            // A good call on the same handle works (on a new one where the
+            // session is gone).
             Outcome next;
             next.handle = run.handle;
+            if (reopen) {
+                EXPECT_EQ(P().Open(F().address, &next.handle), 0) << "the next open failed";
+            }
             const Export followUp = FollowUp(param.exported);
             Invoke(followUp, next);
             EXPECT_EQ(next.result, 0) << "the next " << ExportName(followUp) << " failed";
@@ -323,13 +395,21 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
             } else {
                 EXPECT_EQ(next.channels, followUpGood.channels);
             }
+            if (reopen) {
+                P().Close(next.handle);
+            }
             P().Close(run.handle);
         }
     }
 
-    printf("[ table    ] %s %s%s: %d writes, %d reads, %d cases\n", F().name,
-           ExportName(param.exported), param.paused ? " (paused)" : "", writes, reads, cases);
-    if (param.exported == Export::Open || param.exported == Export::ReadWaveform) {
+    int sets = 0;
+    for (const auto& entry : settings) {
+        sets += entry.second;
+    }
+    printf("[ table    ] %s %s%s: %d writes, %d reads, %d settings, %d closes, %d cases\n",
+           F().name, ExportName(param.exported), param.paused ? " (paused)" : "", writes, reads,
+           sets, closes, cases);
+    if (param.exported != Export::EnumValidChannels) {
         EXPECT_GT(cases, 0) << "the good run made no write or read";
     }
 }

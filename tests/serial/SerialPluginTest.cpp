@@ -1,6 +1,7 @@
 // Every plug-in over a simulated serial line: whole waveforms with each
 // terminator the instruments send, several in a row on one handle, no
-// time-out in a good transfer, a block cut short, the line speed.
+// time-out in a good transfer, what the host does next after a read, a block
+// cut short, the line speed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +85,61 @@ TEST_F(SerialPluginTest, WholeWaveformsInARowWithEveryTerminatorAndNoTimeOut) {
             EXPECT_EQ(zsim::TimeoutCount(), 0);
             plugin.Close(second);
             plugin.Close(handle);
+        }
+    }
+}
+
+// What a host does next after a waveform read, while the line end the
+// instrument sent after its block still waits unread at the port (the port
+// keeps it from one session to the next, as a real one does).
+TEST_F(SerialPluginTest, WhatFollowsAWaveformReadGetsItsOwnReply) {
+    struct Next {
+        const char* what;
+        // Returns the export's result; may change the handle to read on.
+        int32_t (*run)(ztest::Plugin& plugin, int32_t& handle);
+    };
+    const Next kNext[] = {
+        {"identification on a second handle",
+         [](ztest::Plugin& plugin, int32_t&) {
+             int32_t second = 0;
+             const int32_t result = plugin.Open("COM3", &second);
+             plugin.Close(second);
+             return result;
+         }},
+        {"close, then open again",
+         [](ztest::Plugin& plugin, int32_t& handle) {
+             plugin.Close(handle);
+             return plugin.Open("COM3", &handle);
+         }},
+        {"channel list on the same handle",
+         [](ztest::Plugin& plugin, int32_t& handle) {
+             std::vector<ztest::Channel> channels;
+             const int32_t result = ztest::Enumerate(plugin, handle, channels);
+             return channels.empty() ? -1 : result;
+         }},
+    };
+    for (const Family& family : Families()) {
+        const std::vector<uint16_t> expected = GpibSamples(family);
+        for (Terminator terminator : kTerminators) {
+            for (const Next& next : kNext) {
+                SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator) +
+                             ": " + next.what);
+                zsim::Reset();
+                // Paused already, so that the plug-in sends nothing after the block.
+                zsim::AddSerialInstrument("ASRL3", family.make(true).instrument, terminator);
+                ztest::Plugin& plugin = reliability::PluginOf(family);
+                int32_t handle = 0;
+                ASSERT_EQ(plugin.Open("COM3", &handle), 0);
+                std::vector<uint16_t> samples;
+                ASSERT_EQ(Read(family, handle, samples), 0);
+                // Otherwise this would not show that the stale bytes are thrown away.
+                EXPECT_EQ(zsim::PendingSerialInput("ASRL3") > 0, terminator != Terminator::None);
+                EXPECT_EQ(next.run(plugin, handle), 0);
+                EXPECT_EQ(Read(family, handle, samples), 0);
+                EXPECT_EQ(samples, expected);
+                EXPECT_EQ(zsim::TimeoutCount(), 0);
+                plugin.Close(handle);
+            }
         }
     }
 }

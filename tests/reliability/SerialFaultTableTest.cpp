@@ -1,0 +1,325 @@
+// Every write, read, input flush and read setting of a serial dialogue (open,
+// channel list, waveform read) failed in turn, for each plug-in on a
+// simulated serial port with each line end its instruments send. The good
+// dialogue is recorded first; the table of faults is made from it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Families.h"
+#include "SimFixture.h"
+
+namespace {
+
+using reliability::Families;
+using reliability::Family;
+using zsim::Call;
+using zsim::CallRecord;
+using zsim::FaultKind;
+using zsim::Terminator;
+
+constexpr const char* kPort = "ASRL3";
+constexpr const char* kAddress = "COM3";
+constexpr uint16_t kSentinel = 0xBEEF;
+constexpr size_t kGuard = 32;  // samples after the point count that stay as they were
+constexpr int32_t kUnsetHandle = 0x5A5A5A5A;
+constexpr int32_t kNotReached = -1;
+
+struct Param {
+    const Family* family;
+    Terminator terminator;
+};
+
+const char* LineEndName(Terminator t) {
+    switch (t) {
+        case Terminator::Lf:
+            return "Lf";
+        case Terminator::CrLf:
+            return "CrLf";
+        case Terminator::None:
+            return "None";
+    }
+    return "?";
+}
+
+void PrintTo(const Param& p, std::ostream* os) {
+    *os << p.family->name << " on a serial line, " << zsim::TerminatorName(p.terminator);
+}
+
+std::vector<Param> AllParams() {
+    std::vector<Param> params;
+    for (const Family& family : Families()) {
+        for (Terminator t : {Terminator::Lf, Terminator::CrLf, Terminator::None}) {
+            params.push_back({&family, t});
+        }
+    }
+    return params;
+}
+
+// The three exports of one dialogue, in order, and what came of each.
+enum Step { kOpen, kEnumerate, kRead, kSteps };
+const char* const kStepNames[kSteps] = {"ZVDS_Open", "ZVDS_EnumValidChannels", "ZVDS_ReadWaveform"};
+
+struct Dialogue {
+    int32_t result[kSteps] = {kNotReached, kNotReached, kNotReached};
+    size_t startsAt[kSteps] = {0, 0, 0};  // where each export's calls begin in the transcript
+    int32_t handle = kUnsetHandle;
+    std::vector<ztest::Channel> channels;
+    std::vector<uint16_t> buffer;
+    ViAttrState endInBefore = 0;  // END_IN as the waveform read found it
+    std::vector<CallRecord> transcript;
+};
+
+// The commands that reached the instrument among the first `before` calls.
+std::vector<std::string> Writes(const std::vector<CallRecord>& records, size_t before) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < records.size() && i < before; ++i) {
+        if (records[i].call == Call::Write && records[i].status >= VI_SUCCESS) {
+            out.push_back(records[i].data);
+        }
+    }
+    return out;
+}
+
+bool EndIn(int32_t handle, ViAttrState& value) {
+    return zsim::SessionAttribute(static_cast<ViSession>(handle), VI_ATTR_ASRL_END_IN, value);
+}
+
+class SerialFaultTableTest : public ::testing::TestWithParam<Param> {
+protected:
+    const Family& F() const { return *GetParam().family; }
+    ztest::Plugin& P() const { return reliability::PluginOf(F()); }
+
+    void SetUp() override {
+        // The plug-in's resource manager and the LeCroy model are set by one
+        // good open first, so that every recording starts alike.
+        Place();
+        int32_t handle = 0;
+        ASSERT_EQ(P().Open(kAddress, &handle), 0);
+        P().Close(handle);
+    }
+    void TearDown() override { zsim::Reset(); }
+
+    void Place() {
+        zsim::Reset();
+        zsim::AddSerialInstrument(kPort, F().make(false).instrument, GetParam().terminator);
+    }
+
+    int32_t ReadWaveform(int32_t handle, std::vector<uint16_t>& buffer) {
+        buffer.assign(static_cast<size_t>(F().points) + kGuard, kSentinel);
+        return P().ReadWaveform(handle, F().channel, buffer.data(), 0);
+    }
+
+    // The dialogue on a fresh instrument with `fault` armed before it (none
+    // when null); it stops at the first export that fails.
+    Dialogue Replay(const zsim::Fault* fault) {
+        Place();
+        if (fault != nullptr) {
+            zsim::ArmFault(*fault);
+        }
+        Dialogue run;
+        run.result[kOpen] = P().Open(kAddress, &run.handle);
+        if (run.result[kOpen] == 0) {
+            run.startsAt[kEnumerate] = zsim::Transcript().size();
+            run.result[kEnumerate] = ztest::Enumerate(P(), run.handle, run.channels);
+        }
+        if (run.result[kEnumerate] == 0) {
+            EndIn(run.handle, run.endInBefore);
+            run.startsAt[kRead] = zsim::Transcript().size();
+            run.result[kRead] = ReadWaveform(run.handle, run.buffer);
+        }
+        run.transcript = zsim::Transcript();
+        zsim::ClearFaults();
+        return run;
+    }
+};
+
+TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
+    const Dialogue good = Replay(nullptr);
+    for (int s = 0; s < kSteps; ++s) {
+        ASSERT_EQ(good.result[s], 0) << "the good " << kStepNames[s] << " failed";
+    }
+    ASSERT_EQ(zsim::TimeoutCount(), 0) << "a time-out in the good dialogue";
+    for (size_t i = static_cast<size_t>(F().points); i < good.buffer.size(); ++i) {
+        ASSERT_EQ(good.buffer[i], kSentinel) << "sample " << i << " beyond the point count";
+    }
+    P().Close(good.handle);
+
+    int cases = 0;
+    std::map<Call, int> calls;
+    std::map<ViAttr, int> settings;  // a setting's fault counts that attribute's calls
+    std::string lastCommand;
+    bool inBinaryRead = false;  // between END_IN off and its putting back
+    for (size_t at = 0; at < good.transcript.size(); ++at) {
+        const CallRecord& step = good.transcript[at];
+        const Step within = at >= good.startsAt[kRead]        ? kRead
+                            : at >= good.startsAt[kEnumerate] ? kEnumerate
+                                                              : kOpen;
+        if (step.call == Call::Write) {
+            lastCommand = zsim::Instrument::CommandText(step.data);
+        }
+        const bool binary = step.call == Call::Read && inBinaryRead;
+        // The command a write or its input flush is for (a flush comes first).
+        const bool sends = step.call == Call::Write || step.call == Call::Flush;
+        std::string sending;
+        for (size_t i = at; sends && i < good.transcript.size() && sending.empty(); ++i) {
+            if (good.transcript[i].call == Call::Write) {
+                sending = zsim::Instrument::CommandText(good.transcript[i].data);
+            }
+        }
+        if (step.call == Call::SetAttribute && step.attribute == VI_ATTR_ASRL_END_IN) {
+            inBinaryRead = step.value == VI_ASRL_END_NONE;
+        }
+
+        struct Case {
+            zsim::Fault fault;
+            const char* what;
+            int32_t expected;
+            bool putsEndInBack = true;  // false: the failing call is the one that puts it back
+            bool handedOut = true;      // Open: the host gets the handle
+        };
+        std::vector<Case> table;
+        zsim::Fault fault;
+        fault.call = step.call;
+        switch (step.call) {
+            case Call::Write:
+                fault.nth = ++calls[step.call];
+                fault.status = VI_ERROR_IO;
+                table.push_back({fault, "fails with an I/O error", 1230});
+                break;
+            case Call::Flush:
+                fault.nth = ++calls[step.call];
+                fault.status = VI_ERROR_IO;
+                // Stale bytes could be taken for the reply: the command is not sent.
+                table.push_back({fault, "fails with an I/O error", 1230});
+                break;
+            case Call::Read: {
+                fault.nth = ++calls[step.call];
+                fault.status = VI_ERROR_TMO;
+                table.push_back({fault, "times out", 1231});
+                fault.status = VI_ERROR_IO;
+                table.push_back({fault, "fails with an I/O error", 1231});
+                const reliability::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
+                if (!binary && rule == nullptr) {
+                    ADD_FAILURE() << F().name << ": no rule for a damaged reply to \""
+                                  << lastCommand << "\"";
+                    break;
+                }
+                zsim::Fault empty = fault;
+                empty.kind = FaultKind::Empty;
+                // A read of a block that says success without a byte is a failed read.
+                table.push_back({empty, "comes back empty", binary ? 1231 : rule->emptyResult});
+                if (step.data.size() > 1) {
+                    // The rest, its line end too, never arrives: the read times out.
+                    zsim::Fault cut = fault;
+                    cut.kind = FaultKind::Short;
+                    cut.keep = step.data.size() / 2;
+                    table.push_back({cut, "is cut to half", 1231});
+                }
+                break;
+            }
+            case Call::SetAttribute:
+                fault.nth = ++settings[step.attribute];
+                fault.attribute = step.attribute;
+                fault.status = VI_ERROR_NSUP_ATTR_STATE;
+                if (step.attribute == VI_ATTR_ASRL_END_IN ||
+                    step.attribute == VI_ATTR_TERMCHAR_EN) {
+                    const bool putsBack =
+                        step.attribute == VI_ATTR_ASRL_END_IN && step.value != VI_ASRL_END_NONE;
+                    table.push_back({fault, "is refused", 1231, !putsBack});
+                } else if (step.attribute == VI_ATTR_TMO_VALUE) {
+                    table.push_back({fault, "is refused", 1239, true, false});
+                }
+                break;
+            default:
+                break;
+        }
+
+        for (const Case& c : table) {
+            char label[512];
+            snprintf(label, sizeof label, "%s, line end %s: %s: %s #%d 0x%08X (%s \"%s\") %s",
+                     F().name, zsim::TerminatorName(GetParam().terminator), kStepNames[within],
+                     zsim::CallName(step.call), c.fault.nth, c.fault.attribute,
+                     sends    ? "sending"
+                     : binary ? "binary reply to"
+                              : "reply to",
+                     (sends ? sending : lastCommand).c_str(), c.what);
+            SCOPED_TRACE(label);
+            ++cases;
+            const Dialogue run = Replay(&c.fault);
+
+            const bool failed = c.expected != 0;
+            for (int s = 0; s < kSteps; ++s) {
+                const int32_t expected = s < within    ? 0
+                                         : s == within ? c.expected
+                                         : failed      ? kNotReached
+                                                       : 0;
+                EXPECT_EQ(run.result[s], expected) << kStepNames[s];
+            }
+            if (failed) {
+                // Nothing is sent after the failing step.
+                EXPECT_EQ(Writes(run.transcript, run.transcript.size()),
+                          Writes(good.transcript, at));
+            }
+            if (run.result[kRead] != kNotReached) {
+                const bool lateWrite = failed && F().pauseOff && sending == F().pauseOff;
+                if (!failed || lateWrite) {
+                    // Filled before the pause is lifted: the samples are the good ones.
+                    EXPECT_EQ(run.buffer, good.buffer);
+                } else {
+                    EXPECT_EQ(run.buffer, std::vector<uint16_t>(run.buffer.size(), kSentinel))
+                        << "the host buffer was touched";
+                }
+                ViAttrState endIn = 0;
+                ASSERT_TRUE(EndIn(run.handle, endIn));
+                if (c.putsEndInBack) {
+                    EXPECT_EQ(endIn, run.endInBefore) << "END_IN not put back";
+                }
+            }
+
+            // The next whole read works: nothing stale waits in the port. After
+            // a failed open the host closes the handle and opens again.
+            int32_t handle = run.handle;
+            if (!c.handedOut) {
+                EXPECT_EQ(run.handle, kUnsetHandle) << "a handle the host must not use";
+                EXPECT_EQ(zsim::OpenInstrumentSessions(), 0) << "a session left open";
+            }
+            if (run.result[kOpen] != 0) {
+                if (c.handedOut) {
+                    P().Close(run.handle);
+                    EXPECT_EQ(zsim::OpenInstrumentSessions(), 0) << "a session left open";
+                }
+                ASSERT_EQ(P().Open(kAddress, &handle), 0) << "the next open failed";
+            }
+            ASSERT_TRUE(zsim::IsOpen(static_cast<ViSession>(handle))) << "session closed";
+            ViAttrState endInBefore = 0;
+            ASSERT_TRUE(EndIn(handle, endInBefore));
+            const int timeouts = zsim::TimeoutCount();
+            std::vector<uint16_t> next;
+            EXPECT_EQ(ReadWaveform(handle, next), 0) << "the next read failed";
+            EXPECT_EQ(next, good.buffer);
+            EXPECT_EQ(zsim::TimeoutCount(), timeouts) << "the next read met a time-out";
+            ViAttrState endIn = 0;
+            ASSERT_TRUE(EndIn(handle, endIn));
+            EXPECT_EQ(endIn, endInBefore) << "END_IN not put back after the next read";
+            P().Close(handle);
+        }
+    }
+
+    printf("[ table    ] %s, line end %s: %d writes, %d flushes, %d reads, %d cases\n", F().name,
+           zsim::TerminatorName(GetParam().terminator), calls[Call::Write], calls[Call::Flush],
+           calls[Call::Read], cases);
+    EXPECT_GT(settings[VI_ATTR_ASRL_END_IN], 0) << "no binary read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, SerialFaultTableTest, ::testing::ValuesIn(AllParams()),
+                         [](const ::testing::TestParamInfo<Param>& info) {
+                             return std::string(info.param.family->name) + "_" +
+                                    LineEndName(info.param.terminator);
+                         });
+
+}  // namespace
