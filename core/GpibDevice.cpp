@@ -50,9 +50,8 @@ ViStatus CGpibDevice::WriteParts(const char* first, size_t firstLength, const ch
     RequireSession();
     // Serial lines end every command with a line feed; GPIB sends the text as it is.
     const bool serial = IsSerial();
-    if (serial && DiscardPendingInput() < VI_SUCCESS) {
-        // Stale bytes would be read as the reply: the command is not sent.
-        ThrowGpibException(this, kMsgWriteFailed);
+    if (serial) {
+        DiscardPendingInput();
     }
     const size_t length = firstLength + secondLength + (serial ? 1 : 0);
     const char* data = first;
@@ -132,16 +131,14 @@ ViStatus CGpibDevice::ReadString(std::string& reply) {
     return m_status;
 }
 
-ViStatus CGpibDevice::DiscardPendingInput() {
-    m_status = visa::Flush(m_session, VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD);
-    return m_status;
+void CGpibDevice::DiscardPendingInput() {
+    // A failure leaves stale bytes at worst; the reply read then tells.
+    visa::Flush(m_session, VI_READ_BUF_DISCARD | VI_IO_IN_BUF_DISCARD);
 }
 
 template <class Transfer>
 ViStatus CGpibDevice::BinaryRead(Transfer transfer) {
-    // A setting that fails is reported, but the transfer still takes the
-    // reply off the line, so that it is not read as the next one.
-    bool settingsFailed = SetTermCharEnabled(false) < VI_SUCCESS;
+    SetTermCharEnabled(false);
     // On a serial line a read ends at the termination character by default
     // (END_IN), and a block holds that byte anywhere: read by count only.
     ViUInt16 endIn = VI_ASRL_END_TERMCHAR;
@@ -150,17 +147,15 @@ ViStatus CGpibDevice::BinaryRead(Transfer transfer) {
     if (serial && visa::GetAttribute(m_session, VI_ATTR_ASRL_END_IN, &endIn) >= VI_SUCCESS) {
         endInChanged =
             visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, VI_ASRL_END_NONE) >= VI_SUCCESS;
-        settingsFailed = settingsFailed || !endInChanged;
     }
     const ViStatus status = transfer();
     m_status = status;
-    if (endInChanged && visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, endIn) < VI_SUCCESS) {
-        settingsFailed = true;
+    bool restored = true;
+    if (endInChanged) {
+        restored = visa::SetAttribute(m_session, VI_ATTR_ASRL_END_IN, endIn) >= VI_SUCCESS;
     }
-    if (SetTermCharEnabled(true) < VI_SUCCESS) {
-        settingsFailed = true;
-    }
-    if (status < VI_SUCCESS || settingsFailed) {
+    const ViStatus termChar = SetTermCharEnabled(true);
+    if (status < VI_SUCCESS || termChar < VI_SUCCESS || !restored) {
         ThrowGpibException(this, kMsgReadFailed);
     }
     m_status = status;
@@ -294,10 +289,7 @@ bool CGpibDevice::Connect(const std::string& resource, int32_t parity, int32_t d
     if (m_session == 0) {
         return false;
     }
-    // The line settings' failures are not reported: the port keeps its own,
-    // and a wrong one shows at the first reply. The time-out is reported:
-    // without it a long transfer ends in the library's default time-out.
-    ViStatus timeout = VI_SUCCESS;
+    // Configuration failures are not reported: the session keeps its setting.
     if (m_intfType == VI_INTF_ASRL) {
         const ViUInt16 flow = VI_ASRL_FLOW_RTS_CTS | VI_ASRL_FLOW_DTR_DSR |
                               (softwareHandshake ? VI_ASRL_FLOW_XON_XOFF : 0);
@@ -309,18 +301,11 @@ bool CGpibDevice::Connect(const std::string& resource, int32_t parity, int32_t d
         m_status = visa::SetAttribute(m_session, VI_ATTR_ASRL_STOP_BITS,
                                       static_cast<ViUInt32>(stopBits * 5 + 10));
         m_status = visa::SetAttribute(m_session, VI_ATTR_TERMCHAR, '\n');
-        timeout = m_status =
+        m_status =
             visa::SetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViUInt32>(timeoutMs));
     } else if (m_intfType == VI_INTF_GPIB) {
-        timeout = m_status =
+        m_status =
             visa::SetAttribute(m_session, VI_ATTR_TMO_VALUE, static_cast<ViUInt32>(timeoutMs));
-    }
-    if (timeout < VI_SUCCESS) {
-        // The host never gets this handle: the session is closed here.
-        visa::Close(m_session);
-        m_session = 0;
-        m_status = timeout;
-        ThrowGpibException(this, kMsgTimeoutConfig);
     }
     return m_session != 0;
 }

@@ -28,8 +28,7 @@ public:
     ViSession OpenResource(const std::string& resource);
     // Opens and configures the session for its interface (serial or GPIB).
     // A serial port keeps its configured rate: the instruments' rates differ
-    // and VISA's configuration is where the user sets the port's. Raises 1239
-    // when the time-out cannot be set, with the session closed again.
+    // and VISA's configuration is where the user sets the port's.
     bool Connect(const std::string& resource, int32_t parity, int32_t dataBits, int32_t stopBits,
                  bool softwareHandshake, int32_t timeoutMs);
     // Takes over a handle from the host; learns the interface type of the
@@ -71,7 +70,6 @@ private:
     bool IsSerial() const { return m_intfType == VI_INTF_ASRL; }
     // A binary read: the termination character off around it (and, on a
     // serial line, reads ended by count only), put back whatever happened.
-    // Any of those settings failing fails the read.
     template <class Transfer>
     ViStatus BinaryRead(Transfer transfer);
     // Serial reads until `count` bytes are in `buffer`; a time-out when
@@ -79,9 +77,8 @@ private:
     ViStatus ReadExactly(uint8_t* buffer, uint32_t count, uint32_t& got);
     ViStatus ReadSerialBlock(uint8_t* buffer, uint32_t count, uint32_t& got);
     // Serial: throws away what arrived and was not read, so that the next
-    // reply read is the one to the next query. A failure is raised by the
-    // write that needed it.
-    ViStatus DiscardPendingInput();
+    // reply read is the one to the next query.
+    void DiscardPendingInput();
     void RequireSession();
 
     ViSession m_session;

@@ -14,7 +14,6 @@ enum Message : int32_t {
     kMsgReadFailed = 1231,
     kMsgNotInitialized = 1232,
     kMsgBadResponse = 1236,
-    kMsgTimeoutConfig = 1239,
     kMsgNotStorageMode = 1301,
     kMsgChannelInactive = 1302,
     kMsgNotSingleTrigger = 1303,

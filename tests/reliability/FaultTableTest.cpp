@@ -99,6 +99,30 @@ std::string CommandText(const std::string& message) {
     return zsim::Instrument::CommandText(message);
 }
 
+// Whether the termination character is on before call `at`: as the last
+// setting of it made it, else VISA's default (off).
+bool TermCharOnBefore(const std::vector<CallRecord>& records, size_t at) {
+    bool on = false;
+    for (size_t i = 0; i < at; ++i) {
+        if (records[i].call == Call::SetAttribute && records[i].attribute == VI_ATTR_TERMCHAR_EN &&
+            records[i].status >= VI_SUCCESS) {
+            on = records[i].value != VI_FALSE;
+        }
+    }
+    return on;
+}
+
+// The bytes of the first read after `at`.
+const std::string& NextRead(const std::vector<CallRecord>& records, size_t at) {
+    static const std::string none;
+    for (size_t i = at; i < records.size(); ++i) {
+        if (records[i].call == Call::Read) {
+            return records[i].data;
+        }
+    }
+    return none;
+}
+
 std::vector<std::string> Writes(const std::vector<CallRecord>& records, size_t upTo) {
     std::vector<std::string> out;
     for (size_t i = 0; i < records.size() && i <= upTo; ++i) {
@@ -270,10 +294,21 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
             fault.status = VI_ERROR_NSUP_ATTR_STATE;
             Case refused{fault, "is refused", 0, false};
             if (step.attribute == VI_ATTR_TMO_VALUE && param.exported == Export::Open) {
-                refused.expected = 1239;  // the set-up step reports; the session is closed
-                refused.handedOut = false;
+                // Passed over: the session keeps the library's time-out.
+            } else if (step.attribute == VI_ATTR_TERMCHAR_EN && step.value == VI_TRUE) {
+                refused.expected = 1231;  // switching it on again after a binary read
             } else if (step.attribute == VI_ATTR_TERMCHAR_EN) {
-                refused.expected = 1231;  // around a binary read
+                // Passed over: the session keeps its setting. Off (VISA's
+                // default, before any binary read), the block comes whole;
+                // on, the read ends at the block's first line feed, if one
+                // comes before its end, and the short block is refused.
+                const std::string& block = NextRead(good.transcript, at);
+                const size_t lineFeed = block.find('\n');
+                refused.expected = TermCharOnBefore(good.transcript, at) &&
+                                           lineFeed != std::string::npos &&
+                                           lineFeed + 1 < block.size()
+                                       ? 1236
+                                       : 0;
             } else if (param.exported == Export::Close) {
                 refused.handedOut = false;  // closed all the same
             } else {

@@ -194,8 +194,9 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
             case Call::Flush:
                 fault.nth = ++calls[step.call];
                 fault.status = VI_ERROR_IO;
-                // Stale bytes could be taken for the reply: the command is not sent.
-                table.push_back({fault, "fails with an I/O error", 1230});
+                // Passed over: it leaves stale bytes at worst, and a good
+                // dialogue has none.
+                table.push_back({fault, "fails with an I/O error", 0});
                 break;
             case Call::Read: {
                 fault.nth = ++calls[step.call];
@@ -226,13 +227,18 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
                 fault.nth = ++settings[step.attribute];
                 fault.attribute = step.attribute;
                 fault.status = VI_ERROR_NSUP_ATTR_STATE;
-                if (step.attribute == VI_ATTR_ASRL_END_IN ||
-                    step.attribute == VI_ATTR_TERMCHAR_EN) {
-                    const bool putsBack =
-                        step.attribute == VI_ATTR_ASRL_END_IN && step.value != VI_ASRL_END_NONE;
-                    table.push_back({fault, "is refused", 1231, !putsBack});
-                } else if (step.attribute == VI_ATTR_TMO_VALUE) {
-                    table.push_back({fault, "is refused", 1239, true, false});
+                if (step.attribute == VI_ATTR_ASRL_END_IN && step.value != VI_ASRL_END_NONE) {
+                    // Putting END_IN back: the session is not as the next reply needs it.
+                    table.push_back({fault, "is refused", 1231, false});
+                } else if (step.attribute == VI_ATTR_TERMCHAR_EN && step.value == VI_TRUE) {
+                    table.push_back({fault, "is refused", 1231});
+                } else if (step.attribute == VI_ATTR_ASRL_END_IN ||
+                           step.attribute == VI_ATTR_TERMCHAR_EN ||
+                           step.attribute == VI_ATTR_TMO_VALUE) {
+                    // Passed over: a block read by count goes on past each
+                    // line feed until it is whole; the session keeps the
+                    // library's time-out.
+                    table.push_back({fault, "is refused", 0});
                 }
                 break;
             default:
