@@ -10,8 +10,7 @@ class CGpibDevice;
 
 class CGpibException : public CException {
 public:
-    CGpibException(CGpibDevice* device, int32_t number)
-        : m_pDevice(device), m_nError(number) {}
+    CGpibException(CGpibDevice* device, int32_t number) : m_pDevice(device), m_nError(number) {}
     ~CGpibException() override;
 
     CGpibDevice* m_pDevice;  // the session that raised it; informational only

@@ -5,7 +5,9 @@
 const CRuntimeClass CObject::classCObject = {"CObject", nullptr};
 const CRuntimeClass CException::classCException = {"CException", &CObject::classCObject};
 
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const {
+    return &classCObject;
+}
 CObject::~CObject() = default;
 void CObject::Serialize(void*) {}
 void CObject::AssertValid() const {}
@@ -20,7 +22,9 @@ bool CObject::IsKindOf(const CRuntimeClass* cls) const {
     return false;
 }
 
-const CRuntimeClass* CException::GetRuntimeClass() const { return &classCException; }
+const CRuntimeClass* CException::GetRuntimeClass() const {
+    return &classCException;
+}
 
 void CException::Delete() {
     if (m_bAutoDelete) {
@@ -38,4 +42,6 @@ bool CException::GetErrorMessage(char* buffer, unsigned max, unsigned* helpConte
     return false;
 }
 
-int CException::ReportError(unsigned, unsigned) { return 0; }
+int CException::ReportError(unsigned, unsigned) {
+    return 0;
+}

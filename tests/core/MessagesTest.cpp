@@ -29,30 +29,29 @@ TEST_P(MessageTexts, AreExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MessageTexts,
-    ::testing::Values(
-        Case{1200, "GPIB unknown error."},
-        Case{1220, "Unable to open instrument in device DEV1."},
-        Case{1221, "Unable to close instrument in device DEV1."},
-        Case{1223, "Different model access in device DEV1."},
-        Case{1224, "Error clearing instrument in device DEV1."},
-        Case{1225, "Error triggering instrument in device DEV1."},
-        Case{1226, "Error polling instrument in device DEV1."},
-        Case{1228, "Error writing to instrument from file in device DEV1."},
-        Case{1229, "Error reading from instrument to file in device DEV1."},
-        Case{1230, "Error writing to instrument in device DEV1."},
-        Case{1231, "Error reading from instrument in device DEV1."},
-        Case{1232, "Instrument not initialized in device DEV1."},
-        Case{1233, "Error in configuring GPIB address in device DEV1."},
-        Case{1234, "Error in placing instrument in local mode in device DEV1."},
-        Case{1236, "Error interpreting instrument response in device DEV1."},
-        Case{1239, "Error in configuring timeout in device DEV1."},
-        Case{1240, "Instrument timed out in device DEV1."},
-        Case{1301, "Not in STORAGE mode in device DEV1."},
-        Case{1302, "Wave channel inactive in device DEV1."},
-        Case{1303, "Not in SINGLE TRIGGER mode in device DEV1."},
-        // Only the LeCroy plug-in owns 1304; gaps and strangers have no text.
-        Case{1304, ""}, Case{1235, ""}, Case{1222, ""}, Case{0, ""}, Case{-1, ""},
-        Case{INT_MAX, ""}, Case{INT_MIN, ""}, Case{1199, ""}, Case{1305, ""}));
+    ::testing::Values(Case{1200, "GPIB unknown error."},
+                      Case{1220, "Unable to open instrument in device DEV1."},
+                      Case{1221, "Unable to close instrument in device DEV1."},
+                      Case{1223, "Different model access in device DEV1."},
+                      Case{1224, "Error clearing instrument in device DEV1."},
+                      Case{1225, "Error triggering instrument in device DEV1."},
+                      Case{1226, "Error polling instrument in device DEV1."},
+                      Case{1228, "Error writing to instrument from file in device DEV1."},
+                      Case{1229, "Error reading from instrument to file in device DEV1."},
+                      Case{1230, "Error writing to instrument in device DEV1."},
+                      Case{1231, "Error reading from instrument in device DEV1."},
+                      Case{1232, "Instrument not initialized in device DEV1."},
+                      Case{1233, "Error in configuring GPIB address in device DEV1."},
+                      Case{1234, "Error in placing instrument in local mode in device DEV1."},
+                      Case{1236, "Error interpreting instrument response in device DEV1."},
+                      Case{1239, "Error in configuring timeout in device DEV1."},
+                      Case{1240, "Instrument timed out in device DEV1."},
+                      Case{1301, "Not in STORAGE mode in device DEV1."},
+                      Case{1302, "Wave channel inactive in device DEV1."},
+                      Case{1303, "Not in SINGLE TRIGGER mode in device DEV1."},
+                      // Only the LeCroy plug-in owns 1304; gaps and strangers have no text.
+                      Case{1304, ""}, Case{1235, ""}, Case{1222, ""}, Case{0, ""}, Case{-1, ""},
+                      Case{INT_MAX, ""}, Case{INT_MIN, ""}, Case{1199, ""}, Case{1305, ""}));
 
 TEST(GetErrMessage, Message1304OnlyFromThePluginThatOwnsIt) {
     // Both loaded at once: each answers from its own table.

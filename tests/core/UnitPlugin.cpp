@@ -8,4 +8,6 @@ void NoWaveform(CGpibDevice&, const char*, uint16_t*) {}
 const zvds::PluginDriver kDriver = {"Unit", false, Nothing, NoChannels, NoWaveform, nullptr};
 }  // namespace
 
-const zvds::PluginDriver& zvds::ThisPlugin() { return kDriver; }
+const zvds::PluginDriver& zvds::ThisPlugin() {
+    return kDriver;
+}

@@ -10,7 +10,9 @@ std::vector<std::string> Dialogue(const std::vector<zsim::CallRecord>& records) 
     for (const zsim::CallRecord& r : records) {
         std::string line = zsim::CallName(r.call);
         switch (r.call) {
-            case zsim::Call::Open: line += " \"" + r.resource + "\""; break;
+            case zsim::Call::Open:
+                line += " \"" + r.resource + "\"";
+                break;
             case zsim::Call::GetAttribute:
                 snprintf(text, sizeof(text), " 0x%08X", r.attribute);
                 line += text;
@@ -20,12 +22,15 @@ std::vector<std::string> Dialogue(const std::vector<zsim::CallRecord>& records) 
                          static_cast<unsigned long long>(r.value));
                 line += text;
                 break;
-            case zsim::Call::Write: line += " \"" + r.data + "\""; break;
+            case zsim::Call::Write:
+                line += " \"" + r.data + "\"";
+                break;
             case zsim::Call::Read:
                 snprintf(text, sizeof(text), " %u", r.count);
                 line += text;
                 break;
-            default: break;
+            default:
+                break;
         }
         lines.push_back(line);
     }
