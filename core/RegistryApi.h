@@ -1,6 +1,7 @@
 // The registry functions that CRegistry uses. Windows has them; on Linux the
 // core brings its own layer with the same names and argument shapes
-// (posix/RegistryStore.cpp), so that CRegistry is one code for both.
+// (posix/RegistryStore.cpp and the files beside it), so that CRegistry is one
+// code for both.
 #pragma once
 
 #if defined(_WIN32)

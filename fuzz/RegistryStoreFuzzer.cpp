@@ -1,77 +1,48 @@
-// The Linux registry store's reader with any store file: the input is written
-// as machine.reg, then read back through the read API, walking every key.
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
+// The Linux registry store's text form with any text: a text that parses is
+// written out and parsed again, which must give the same tree and the same
+// text; every key and value of the tree is found again by its name; a text
+// that does not parse names a line it has.
+#include <cstdint>
 #include <string>
-#include <vector>
-
-#include <unistd.h>
 
 #include "FuzzCheck.h"
-#include "RegistryStore.h"
+#include "posix/RegistryText.h"
 
 namespace {
-std::string g_directory;
-std::string g_store;
 
-// The store's directory goes when the run ends.
-void RemoveStore() {
-    unlink(g_store.c_str());
-    unlink((g_directory + "/machine.lock").c_str());
-    rmdir(g_directory.c_str());
+using namespace zvds::registry;
+
+// Every child and value is found under its own name, without regard to case.
+void FindEveryName(Key& key) {
+    for (const auto& child : key.children) {
+        zfuzz::Require(FindChild(key, child->name) == child.get(), "a key not found by its name");
+        FindEveryName(*child);
+    }
+    for (Value& value : key.values) {
+        zfuzz::Require(FindValue(key, value.name) == &value, "a value not found by its name");
+    }
 }
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // A store of its own, never the machine's.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir =
-        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/zvds-fuzz-registry-XXXXXX";
-    if (mkdtemp(&dir[0]) == nullptr) {
-        abort();
-    }
-    g_directory = dir;
-    setenv(zvds::registry::kDirectoryVariable, dir.c_str(), 1);
-    g_store = zvds::registry::StorePath();
-    atexit(RemoveStore);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen(g_store.c_str(), "wb");
-    if (file == nullptr) {
-        abort();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Key tree;
+    TextError error;
+    if (!ParseText(text, tree, &error)) {
+        size_t lines = 1;
+        for (const char c : text) {
+            lines += c == '\n' ? 1 : 0;
+        }
+        zfuzz::Require(error.line >= 1 && error.line <= lines, "a fault on a line the text lacks");
+        return 0;
     }
-    if (size > 0 && fwrite(data, 1, size, file) != size) {
-        abort();
-    }
-    fclose(file);
+    FindEveryName(tree);
 
-    using namespace zvds::registry;
-    // Each call reads the whole file again: a few dozen keys are enough.
-    std::deque<std::string> keys{""};
-    for (int visited = 0; !keys.empty() && visited < 32; ++visited) {
-        const std::string key = keys.front();
-        keys.pop_front();
-        std::vector<std::string> children;
-        const LONG listed = ListSubKeys(key, children);
-        if (listed != ERROR_SUCCESS) {
-            zfuzz::Require(key.empty() || listed != ERROR_FILE_NOT_FOUND,
-                           "a listed key that cannot be found");
-            continue;
-        }
-        for (const std::string& child : children) {
-            keys.push_back(key.empty() ? child : key + "\\" + child);
-        }
-        std::vector<std::string> values;
-        zfuzz::Require(ListValues(key, values) == ERROR_SUCCESS, "a key without its values");
-        for (const std::string& name : values) {
-            DWORD type = 0;
-            std::vector<uint8_t> bytes;
-            zfuzz::Require(ReadValue(key, name, type, bytes) == ERROR_SUCCESS,
-                           "a listed value that cannot be read");
-        }
-    }
+    const std::string written = SerializeText(tree);
+    Key again;
+    zfuzz::Require(ParseText(written, again, &error), "a written tree that does not parse");
+    zfuzz::Require(SameTree(tree, again), "a written tree that reads back as another");
+    zfuzz::Require(SerializeText(again) == written, "a tree written twice in two ways");
     return 0;
 }
