@@ -4,7 +4,9 @@
 #include "../RegistryStore.h"
 
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "RegistryFile.h"
 #include "RegistryTree.h"
@@ -12,7 +14,6 @@
 // What a handle from RegCreateKeyExA points to: the key's path, looked up
 // again in the store by every call (another process may have changed it).
 struct ZvdsRegistryKey {
-    uint32_t magic;
     std::vector<std::string> path;  // components below HKEY_LOCAL_MACHINE
 };
 
@@ -21,16 +22,35 @@ namespace registry {
 
 namespace {
 
-constexpr uint32_t kKeyMagic = 0x5A52474Bu;
-constexpr uint32_t kKeyClosed = 0;
-
-bool IsPredefined(HKEY key) {
-    const uintptr_t value = reinterpret_cast<uintptr_t>(key);
-    return value >= 0x80000000u && value <= 0x800000FFu;
-}
+// The handles handed out and not closed yet. A handle is known by its
+// address alone, never read before it is found here: a closed or made-up one
+// gives ERROR_INVALID_HANDLE, as on Windows, instead of a read of freed memory.
+std::mutex g_handlesLock;
+std::unordered_set<HKEY> g_handles;
 
 bool IsOpenHandle(HKEY key) {
-    return key != nullptr && !IsPredefined(key) && key->magic == kKeyMagic;
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    return g_handles.count(key) != 0;
+}
+
+HKEY NewHandle(std::vector<std::string> path) {
+    auto handle = std::make_unique<ZvdsRegistryKey>();
+    handle->path = std::move(path);
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    g_handles.insert(handle.get());
+    return handle.release();
+}
+
+// False for a handle that is not open (closed already, or never given out).
+bool DeleteHandle(HKEY key) {
+    {
+        std::lock_guard<std::mutex> lock(g_handlesLock);
+        if (g_handles.erase(key) == 0) {
+            return false;
+        }
+    }
+    delete key;
+    return true;
 }
 
 // The look-up shared by every function: the path of `subKey` below the key
@@ -174,13 +194,10 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, 
                 return status;
             }
         }
-        auto handle = std::make_unique<ZvdsRegistryKey>();
-        handle->magic = kKeyMagic;
-        handle->path = std::move(path);
         if (disposition != nullptr) {
             *disposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         }
-        *result = handle.release();
+        *result = NewHandle(std::move(path));
         return ERROR_SUCCESS;
     });
 }
@@ -247,10 +264,5 @@ LONG RegCloseKey(HKEY key) {
     if (key == HKEY_LOCAL_MACHINE) {
         return ERROR_SUCCESS;
     }
-    if (!IsOpenHandle(key)) {
-        return ERROR_INVALID_HANDLE;
-    }
-    key->magic = kKeyClosed;
-    delete key;
-    return ERROR_SUCCESS;
+    return DeleteHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

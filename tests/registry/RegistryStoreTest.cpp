@@ -195,4 +195,22 @@ TEST_F(RegistryStoreTest, HandleOfADeletedKeyWritesNothing) {
     EXPECT_EQ(RegCloseKey(handle), ERROR_SUCCESS);
 }
 
+// As on Windows: a handle that is closed, or was never handed out, is
+// refused, and reading it does not touch freed memory (AddressSanitizer
+// watches the test build).
+TEST_F(RegistryStoreTest, AClosedOrMadeUpHandleIsRefused) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "P", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &handle, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(handle), ERROR_SUCCESS);
+    int local = 0;
+    for (HKEY bad : {handle, reinterpret_cast<HKEY>(&local)}) {
+        EXPECT_EQ(RegCloseKey(bad), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegSetValueExA(bad, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2),
+                  ERROR_INVALID_HANDLE);
+    }
+    EXPECT_EQ(AllKeys(), std::vector<std::string>{"P"});
+}
+
 }  // namespace
