@@ -27,3 +27,10 @@ cmake --build "$build" -j "$jobs" --target zvds_bench zvds_tool_bench
   --benchmark_repetitions="${BENCH_TOOL_REPETITIONS:-3}" \
   --benchmark_report_aggregates_only=true \
   --benchmark_color=false
+
+# One read per plug-in over pyvisa-py on a pseudo-terminal, beside the same
+# dialogue as a PyVISA script (Linux, where pyvisa-py is installed).
+if /usr/bin/python3 -c "import pyvisa_py" 2>/dev/null; then
+  cmake --build "$build" -j "$jobs" --target zvds_served_bench
+  /usr/bin/python3 bench/served_pyvisa.py "$build/bin/zvds"
+fi
