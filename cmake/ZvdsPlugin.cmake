@@ -1,17 +1,45 @@
-# zvds_add_plugin(<target> [WITH_MESSAGE_1304] [DESCRIPTION <text>] SOURCES <files>...)
+# zvds_add_plugin(<target> SHORT <name> FAMILY <text> [WITH_MESSAGE_1304]
+#                 [FULL_SCALE <code>] [DESCRIPTION <text>] [TEST_ONLY]
+#                 SOURCES <files>... [LIBRARIES <libs>...])
 # One deliverable: the family's own sources, the shared exports and the core.
-# WITH_MESSAGE_1304: the plug-in owns message 1304 (its Windows string table
-# holds it; on Linux the driver's hasMessage1304 says so).
+# This is the one place that names a family: its short name (dso_<SHORT>, the
+# tool's short name), the family key it registers under the host's Scopes key,
+# whether it owns message 1304 (its Windows string table holds it; on Linux the
+# driver's hasMessage1304 says so) and the highest sample it delivers (plots
+# are drawn to that scale). The driver takes the family key and the 1304 flag
+# from ZVDS_PLUGIN_FAMILY and ZVDS_PLUGIN_HAS_MESSAGE_1304.
 # DESCRIPTION: what the Windows file's properties call it.
+# TEST_ONLY: a plug-in of the tests, left out of the family list.
+# Everything that works over all families reads the list that
+# zvds_write_family_list() makes of these declarations (ZvdsFamilies.cmake).
 
 function(zvds_add_plugin target)
-  cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304" "DESCRIPTION" "SOURCES" ${ARGN})
+  cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;DESCRIPTION"
+    "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT PLUGIN_FAMILY)
+    message(FATAL_ERROR "zvds_add_plugin(${target}): FAMILY is required")
+  endif()
+  if(NOT PLUGIN_TEST_ONLY AND NOT PLUGIN_SHORT)
+    message(FATAL_ERROR "zvds_add_plugin(${target}): SHORT is required")
+  endif()
+  if(NOT PLUGIN_FULL_SCALE)
+    set(PLUGIN_FULL_SCALE 65535)
+  endif()
   if(NOT PLUGIN_DESCRIPTION)
     set(PLUGIN_DESCRIPTION "Waveform-source plug-in ${target}")
   endif()
   add_library(${target} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:zvds_exports>)
-  target_link_libraries(${target} PRIVATE zvds_core)
+  target_link_libraries(${target} PRIVATE ${PLUGIN_LIBRARIES} zvds_core)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/core)
+  if(PLUGIN_WITH_MESSAGE_1304)
+    set(has1304 true)
+  else()
+    set(has1304 false)
+  endif()
+  zvds_c_string(family_literal "${PLUGIN_FAMILY}")
+  target_compile_definitions(${target} PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:ZVDS_PLUGIN_FAMILY=${family_literal}>"
+    "$<$<COMPILE_LANGUAGE:CXX>:ZVDS_PLUGIN_HAS_MESSAGE_1304=${has1304}>")
   if(WIN32)
     # dso_<family>.dll, with its exports from a module-definition file, its
     # message table as a STRINGTABLE resource and its version resource.
@@ -39,5 +67,21 @@ function(zvds_add_plugin target)
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin-exports.map)
   endif()
-  set_property(GLOBAL APPEND PROPERTY ZVDS_PLUGINS ${target})
+  set_property(GLOBAL APPEND PROPERTY ZVDS_ALL_PLUGINS ${target})
+  if(NOT PLUGIN_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY ZVDS_PLUGINS ${target})
+    set_property(GLOBAL APPEND PROPERTY ZVDS_FAMILIES ${PLUGIN_SHORT})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_TARGET ${target})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_NAME "${PLUGIN_FAMILY}")
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_1304 ${has1304})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SCALE ${PLUGIN_FULL_SCALE})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# A C string literal of `text` (quotes and backslashes escaped).
+function(zvds_c_string out text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()

@@ -4,17 +4,15 @@
 #include <string>
 
 #include "EntryFrame.h"
+#include "HostRegistryKey.h"
 #include "Messages.h"
 #include "ModulePath.h"
 #include "Registry.h"
 
 namespace {
 
-// Where the host looks for waveform sources: one key per family.
-const char kRegistryBaseKey[] = "Software\\Morvane";
-
 std::string FamilySubKey() {
-    return std::string("Lumetra\\1.0\\Vesk\\Scopes\\") + zvds::ThisPlugin().familyName;
+    return std::string(zvds::kHostScopesSubKey) + "\\" + zvds::ThisPlugin().familyName;
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ int32_t ZVDS_STDCALL DllRegisterServer() {
     try {
         char path[zvds::kModulePathSize];
         zvds::GetModulePath(path, sizeof path);
-        CRegistry key(FamilySubKey(), 0, HKEY_LOCAL_MACHINE, kRegistryBaseKey,
+        CRegistry key(FamilySubKey(), 0, HKEY_LOCAL_MACHINE, zvds::kHostBaseKey,
                       REG_OPTION_NON_VOLATILE);
         key.SetValue("DllPath", path);
     } catch (...) {
@@ -62,7 +60,7 @@ int32_t ZVDS_STDCALL DllRegisterServer() {
 // Opening the key first creates it (and its parents) when it is missing.
 int32_t ZVDS_STDCALL DllUnregisterServer() {
     try {
-        CRegistry key(FamilySubKey(), 0, HKEY_LOCAL_MACHINE, kRegistryBaseKey,
+        CRegistry key(FamilySubKey(), 0, HKEY_LOCAL_MACHINE, zvds::kHostBaseKey,
                       REG_OPTION_NON_VOLATILE);
         key.DeleteKey();
     } catch (...) {

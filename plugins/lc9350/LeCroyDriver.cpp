@@ -65,8 +65,8 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 }
 
 const PluginDriver kDriver = {
-    "LeCroy 9350/9354 Series",  // registry key
-    true,                       // owns message 1304
+    ZVDS_PLUGIN_FAMILY,  // registry key, from the plug-in's declaration
+    ZVDS_PLUGIN_HAS_MESSAGE_1304,
     Identify,
     EnumerateChannels,
     ReadWaveform,

@@ -52,7 +52,9 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 }
 
 const PluginDriver kDriver = {
-    "Morvane RHX4402A/4403A", false, Identify, EnumerateChannels, ReadWaveform, nullptr,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304,
+    Identify,           EnumerateChannels,
+    ReadWaveform,       nullptr,
 };
 
 }  // namespace

@@ -70,7 +70,9 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 }
 
 const PluginDriver kDriver = {
-    "Morvane RHX6000 Series", false, Identify, EnumerateChannels, ReadWaveform, nullptr,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304,
+    Identify,           EnumerateChannels,
+    ReadWaveform,       nullptr,
 };
 
 }  // namespace

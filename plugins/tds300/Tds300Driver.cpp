@@ -51,7 +51,8 @@ void BeforeClose(CGpibDevice& device) {
 }
 
 const PluginDriver kDriver = {
-    "Tektronix TDS300 Series", false, Identify, EnumerateChannels, ReadWaveform, BeforeClose,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304, Identify, EnumerateChannels, ReadWaveform,
+    BeforeClose,
 };
 
 }  // namespace

@@ -26,13 +26,8 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
     device.ReadBytes(samples, 32);
 }
 
-// dso_test_1304 is the same plug-in owning message 1304, as dso_lc9350 does.
-#ifndef ZVDS_TEST_HAS_1304
-#define ZVDS_TEST_HAS_1304 false
-#endif
-
 const zvds::PluginDriver kDriver = {
-    "ZVDS Test Plug-in", ZVDS_TEST_HAS_1304, Identify, Enumerate, ReadWaveform, nullptr,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304, Identify, Enumerate, ReadWaveform, nullptr,
 };
 
 }  // namespace

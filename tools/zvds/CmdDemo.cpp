@@ -131,13 +131,13 @@ int RunDemo(const DemoOptions& o) {
                 names.push_back(t.channel);
             }
             const CaptureWriter writer(Format::kCsv, PluginFileName(e.plugin),
-                                       family ? family->name : "", e.address, names);
+                                       family ? family->familyName : "", e.address, names);
             std::string csv;
             writer.Begin(csv);
             writer.Append(Capture{1, time, &traces, nullptr}, csv);
             std::ostringstream svg;
             WriteSvg(svg, traces,
-                     PlotLabel{family ? family->name : e.plugin, PluginFileName(e.plugin),
+                     PlotLabel{family ? family->familyName : e.plugin, PluginFileName(e.plugin),
                                e.address, time, fullScale});
             if (!WriteFile(base + ".csv", csv) || !WriteFile(base + ".svg", svg.str())) {
                 status = kInstrumentFailure;

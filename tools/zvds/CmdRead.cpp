@@ -95,7 +95,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
         return kInstrumentFailure;
     }
     const CaptureWriter writer(o.format == "jsonl" ? Format::kJsonl : Format::kCsv, plugin->Path(),
-                               family ? family->name : "", o.address, names);
+                               family ? family->familyName : "", o.address, names);
     std::string text;
     writer.Begin(text);
     if (!text.empty() && !data.Write(text, error)) {
@@ -161,7 +161,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
     if (plot.IsOpen()) {
         std::ostringstream svg;
         WriteSvg(svg, shown,
-                 PlotLabel{family ? family->name : plugin->Path(), plugin->Path(), o.address,
+                 PlotLabel{family ? family->familyName : plugin->Path(), plugin->Path(), o.address,
                            kept ? lastTime : "no capture", fullScale});
         if (!plot.Write(svg.str(), error) || !plot.Close(error)) {
             std::cerr << "zvds: " << error << "\n";

@@ -125,7 +125,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     bool quit = false;
     const Family* family = FamilyOfPlugin(plugin->Path());
     ViewLabel label{family ? family->shortName : FamilyOf(plugin->Path()),
-                    family ? family->name : plugin->Path(),
+                    family ? family->familyName : plugin->Path(),
                     family ? family->fullScale : kUnknownFullScale,
                     plugin->Path(),
                     o.address,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "HostRegistryKey.h"
 #include "KnownPlugins.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
@@ -26,8 +27,6 @@ namespace {
 
 #if defined(_WIN32)
 
-const char kStore[] = "HKEY_LOCAL_MACHINE\\Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes";
-
 // Whether a key may be created under HKEY_LOCAL_MACHINE\Software, as
 // registering does; `reason` says why not.
 bool StoreWritable(std::string& reason) {
@@ -42,7 +41,7 @@ bool StoreWritable(std::string& reason) {
 }
 
 std::string StoreLocation() {
-    return std::string("the Windows registry, ") + kStore;
+    return std::string("the Windows registry, HKEY_LOCAL_MACHINE\\") + zvds::kHostScopesKey;
 }
 
 #else

@@ -1,17 +1,16 @@
-// What the tool knows of each plug-in family: its registry name and the range
-// of its sample codes, for plots drawn to the instrument's scale.
+// What the tool knows of each plug-in family, from the plug-ins' own
+// declarations: its short name, its registry name and the range of its
+// sample codes, for plots drawn to the instrument's scale.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "ZvdsFamilies.h"
+
 namespace zvds_tool {
 
-struct Family {
-    const char* shortName;  // as in dso_<shortName>
-    const char* name;       // the family key the plug-in registers
-    uint32_t fullScale;     // the highest code ZVDS_ReadWaveform gives
-};
+using zvds_families::Family;
 
 // The family of a plug-in file (by its name, dso_lc9350.dll or
 // libdso_lc9350.so); null for a plug-in the tool does not know.

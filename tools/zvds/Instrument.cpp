@@ -8,8 +8,6 @@
 
 namespace zvds_tool {
 
-const char* const kShortNames[5] = {"lc9350", "rhx4402", "rhx6000", "tds300", "rvt8800"};
-
 std::string PluginFileName(const std::string& shortName) {
 #if defined(_WIN32)
     return "dso_" + shortName + ".dll";
@@ -19,10 +17,8 @@ std::string PluginFileName(const std::string& shortName) {
 }
 
 std::string ResolvePlugin(const std::string& name) {
-    for (const char* shortName : kShortNames) {
-        if (name == shortName) {
-            return zhost::PluginPath(PluginFileName(shortName));
-        }
+    if (const Family* family = zvds_families::FindFamily(name.c_str())) {
+        return zhost::PluginPath(PluginFileName(family->shortName));
     }
     // Family names may contain a slash ("Morvane RHX4402/4403"): look them up
     // before taking the name for a path.

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Families.h"
 #include "PluginLibrary.h"
 #include "Trace.h"
 
 namespace zvds_tool {
-
-// The plug-ins that ship beside the tool, by short name.
-extern const char* const kShortNames[5];
 
 // "dso_<name>.dll" or "libdso_<name>.so".
 std::string PluginFileName(const std::string& shortName);

@@ -31,9 +31,10 @@ bool SameFile(std::string a, std::string b) {
 
 std::vector<KnownPlugin> PluginsBesideTool() {
     std::vector<KnownPlugin> plugins;
-    for (const char* name : kShortNames) {
+    for (const Family& family : zvds_families::kFamilies) {
         plugins.push_back(
-            KnownPlugin{name, zhost::ProgramDirectory() + "/" + PluginFileName(name), false});
+            KnownPlugin{family.shortName,
+                        zhost::ProgramDirectory() + "/" + PluginFileName(family.shortName), false});
     }
     return plugins;
 }

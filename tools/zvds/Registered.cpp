@@ -1,5 +1,6 @@
 #include "Registered.h"
 
+#include "HostRegistryKey.h"
 #include "RegistryApi.h"
 #if !defined(_WIN32)
 #include "RegistryStore.h"
@@ -9,7 +10,7 @@ namespace zvds_tool {
 
 namespace {
 // Where every plug-in writes its key: one key per family, "DllPath" in it.
-const char* const kScopesKey = "Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes";
+const char* const kScopesKey = zvds::kHostScopesKey;
 
 std::string TextOf(const std::vector<uint8_t>& data) {
     std::string text(data.begin(), data.end());

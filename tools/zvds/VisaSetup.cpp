@@ -48,8 +48,8 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
 
 void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address) {
     std::string names;
-    for (const char* name : kShortNames) {
-        names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const Family& family : zvds_families::kFamilies) {
+        names += (names.empty() ? "" : ", ") + std::string(family.shortName);
     }
     sub->add_option("PLUGIN", plugin,
                     "a file, a short name (" + names + ") or a registered family name")

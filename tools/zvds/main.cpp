@@ -12,9 +12,8 @@ using namespace zvds_tool;
 int main(int argc, char** argv) {
     CLI::App app{
         "Tries, registers and reads the waveform-source plug-ins as the host loads them.\n"
-        "PLUGIN is a file, a short name (lc9350, rhx4402, rhx6000, tds300, rvt8800) or a\n"
-        "registered family name. Exit status: 0 success, 1 instrument failure, 2 usage\n"
-        "error, 130 interrupted.",
+        "PLUGIN is a file, a short name (see 'zvds plugins') or a registered family name.\n"
+        "Exit status: 0 success, 1 instrument failure, 2 usage error, 130 interrupted.",
         "zvds"};
     // "/path" is a file here, never an option, also on Windows (Wine passes
     // Unix paths; the options are spelled --name everywhere).

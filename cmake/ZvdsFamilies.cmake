@@ -1,0 +1,81 @@
+# The list of families, made from the plug-ins' declarations (zvds_add_plugin).
+# Everything that works over all families reads it: CMake code through the
+# variables below, programs through the generated header ZvdsFamilies.h
+# (target zvds_family_list), scripts through families.tsv in the build folder.
+#
+# zvds_write_family_list() sets, in the caller's scope:
+#   ZVDS_FAMILIES                   the short names, in declaration order
+#   ZVDS_FAMILY_<short>_TARGET      the deliverable's target (dso_<short>)
+#   ZVDS_FAMILY_<short>_NAME        the family key it registers
+#   ZVDS_FAMILY_<short>_1304        true when it owns message 1304
+#   ZVDS_FAMILY_<short>_SCALE       the highest sample it delivers
+#   ZVDS_FAMILY_<short>_SOURCE_DIR  its plug-in folder
+
+function(zvds_write_family_list)
+  get_property(families GLOBAL PROPERTY ZVDS_FAMILIES)
+  set(rows "")
+  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\n")
+  foreach(short ${families})
+    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR)
+      get_property(value GLOBAL PROPERTY ZVDS_FAMILY_${short}_${field})
+      set(${field} "${value}")
+      set(ZVDS_FAMILY_${short}_${field} "${value}" PARENT_SCOPE)
+    endforeach()
+    zvds_c_string(name_literal "${NAME}")
+    string(APPEND rows "    {\"${short}\", \"${TARGET}\", \"$<TARGET_FILE_NAME:${TARGET}>\", "
+      "${name_literal}, ${1304}, ${SCALE}},\n")
+    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\n")
+  endforeach()
+  set(ZVDS_FAMILIES "${families}" PARENT_SCOPE)
+
+  set(dir ${PROJECT_BINARY_DIR}/generated)
+  file(GENERATE OUTPUT ${dir}/ZvdsFamilies.h CONTENT
+"// The plug-in families, generated from their declarations (zvds_add_plugin in
+// each plug-in's CMakeLists.txt). Do not edit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zvds_families {
+
+struct Family {
+    const char* shortName;   // dso_<shortName>, the tool's short name
+    const char* target;      // the deliverable
+    const char* fileName;    // its file, as built and installed
+    const char* familyName;  // the key it registers under the host's Scopes key
+    bool hasMessage1304;     // it owns message 1304
+    uint32_t fullScale;      // the highest sample it delivers
+};
+
+inline constexpr Family kFamilies[] = {
+${rows}};
+
+inline constexpr size_t kCount = sizeof(kFamilies) / sizeof(kFamilies[0]);
+
+// The family of a short name; null when none is declared.
+inline const Family* FindFamily(const char* shortName) {
+    for (const Family& family : kFamilies) {
+        const char* a = family.shortName;
+        const char* b = shortName;
+        while (*a != '\\0' && *a == *b) {
+            ++a;
+            ++b;
+        }
+        if (*a == *b) {
+            return &family;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace zvds_families
+")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/families.tsv CONTENT "${tsv}")
+  add_library(zvds_family_list INTERFACE)
+  target_include_directories(zvds_family_list INTERFACE ${dir})
+
+  # Every declared plug-in, for scripts that build them all.
+  get_property(targets GLOBAL PROPERTY ZVDS_PLUGINS)
+  add_custom_target(zvds_plugins DEPENDS ${targets})
+endfunction()
