@@ -31,8 +31,8 @@ private:
 void OfferAll(const ChannelSink& sink, const char* const* names, size_t count, int32_t points);
 
 struct PluginDriver {
-    const char* familyName;  // registry key under ...\Scopes\ (e.g. "Morvane RHX6000 Series")
-    bool hasMessage1304;     // only the LeCroy plug-in owns message 1304
+    const char* familyName;  // registry key under ...\Scopes\ (ZVDS_PLUGIN_FAMILY)
+    bool hasMessage1304;     // whether this plug-in owns message 1304 (WITH_MESSAGE_1304)
     // Runs inside ZVDS_Open once the session is connected and the handle is
     // out; raises 1223 for an instrument of another family.
     void (*identify)(CGpibDevice& device);

@@ -8,7 +8,7 @@
 //   ZVDS Registry 1
 //
 //   [HKEY_LOCAL_MACHINE\Software\Morvane]
-//   "DllPath"="/usr/lib/zvds/dso_rhx6000.so"
+//   "DllPath"="/usr/lib/zvds/dso_example.so"
 //   "Other"=hex(4):01,00,00,00
 //
 // A quoted value is REG_SZ data followed by one NUL; any other value is its

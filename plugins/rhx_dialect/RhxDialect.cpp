@@ -14,12 +14,17 @@ namespace rhx {
 namespace {
 // The model digit is the seventh character of the reply.
 constexpr size_t kModelDigitIndex = 6;
+// The inputs come first in a table chosen by the vertical mode.
+constexpr size_t kVerticalModeInputs = 2;
 }  // namespace
 
 bool IsModel(const char* reply, size_t length, const ModelId& model) {
     const size_t prefixLength = strlen(model.prefix);
     if (length < prefixLength || memcmp(reply, model.prefix, prefixLength) != 0) {
         return false;
+    }
+    if (model.lowestDigit == kNoModelDigit) {
+        return true;
     }
     if (length <= kModelDigitIndex) {
         return false;
@@ -37,15 +42,31 @@ void Identify(CGpibDevice& device, const ModelId& model) {
 }
 
 void ScanChannels(CGpibDevice& device, const ChannelSink& sink, const char* const* names,
-                  size_t count) {
+                  size_t count, int32_t points) {
     std::string reply;
     for (size_t i = 0; i < count; ++i) {
         device.WriteJoined(names[i], "?");  // is this channel switched on?
         device.ReadString(reply);
-        if (Contains(reply, "ON") && !sink.Offer(names[i], kPoints)) {
+        if (Contains(reply, "ON") && !sink.Offer(names[i], points)) {
             return;
         }
     }
+}
+
+void ChooseByVerticalMode(CGpibDevice& device, const ChannelSink& sink, const char* const* names,
+                          size_t count, int32_t points) {
+    const std::string mode = Query(device, "VMODE?");  // which inputs are displayed
+    if (Contains(mode, "DUAL")) {
+        OfferAll(sink, names, count, points);
+        return;
+    }
+    if (Contains(mode, "CH")) {
+        const char* input = Contains(mode, "1") ? names[0] : names[1];
+        if (!sink.Offer(input, points)) {
+            return;
+        }
+    }
+    OfferAll(sink, names + kVerticalModeInputs, count - kVerticalModeInputs, points);
 }
 
 void RequireStorageMode(CGpibDevice& device) {
