@@ -1,8 +1,8 @@
-// The cost of the five plug-ins against simulated instruments that answer at
-// once: each waveform read beside the same dialogue made directly on the
-// simulator's VISA functions, each conversion beside a memcpy of the same
-// reply, open plus enumeration, and the heap allocations of each. A summary
-// of the medians against the targets closes the run.
+// The cost of every plug-in of the family list against simulated instruments
+// that answer at once: each waveform read beside the same dialogue made
+// directly on the simulator's VISA functions, each conversion beside a memcpy
+// of the same reply, open plus enumeration, and the heap allocations of each.
+// A summary of the medians against the targets closes the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,59 +13,38 @@
 #include <vector>
 
 #include "Bench.h"
+#include "BenchFamily.h"
 #include "Counting.h"
-#include "LeCroyConversion.h"
+#include "DemoBench.h"
 #include "PluginLoader.h"
-#include "Rhx4402Conversion.h"
-#include "Rhx6000Conversion.h"
-#include "Rvt8800Conversion.h"
-#include "Tds300Conversion.h"
 #include "VisaCalls.h"
-#include "models/LeCroy93xx.h"
-#include "models/Rhx6000.h"
-#include "models/RhxInstruments.h"
-#include "models/Tds300.h"
+#include "ZvdsFamilies.h"
 
 namespace {
 
-typedef bool (*ConvertFn)(const uint8_t* reply, size_t received, uint16_t* samples);
-typedef std::shared_ptr<zsim::Instrument> (*MakeFn)();
-
+// A deliverable of the family list with its bench entry.
 struct Family {
-    const char* name;     // the deliverable
-    const char* path;     // where the build put it
-    const char* channel;  // the channel read
-    size_t points;        // samples delivered
-    int maxAllocations;   // the target for one waveform read
-    MakeFn make;
-    ConvertFn convert;
+    std::string name;  // the deliverable
+    std::string path;  // where the build put it
+    const zbench::BenchFamily* bench;
 };
 
-const Family kFamilies[] = {
-    {"dso_lc9350", DSO_LC9350_PATH, "C1", 1024, 1,
-     []() -> std::shared_ptr<zsim::Instrument> {
-         return std::make_shared<zsim::LeCroy93xx>("9354AM");
-     },
-     [](const uint8_t* reply, size_t received, uint16_t* samples) {
-         return zvds::lc9350::ConvertWaveformReply(reply, received, samples) == 0;
-     }},
-    {"dso_rhx4402", DSO_RHX4402_PATH, "CH1", 1024, 0,
-     []() -> std::shared_ptr<zsim::Instrument> {
-         return std::make_shared<zsim::Rhx4402Instrument>();
-     },
-     zvds::rhx4402::ConvertWords},
-    {"dso_rhx6000", DSO_RHX6000_PATH, "CH1", 1024, 0,
-     []() -> std::shared_ptr<zsim::Instrument> { return std::make_shared<zsim::Rhx6000>(); },
-     zvds::rhx6000::ConvertWaveform},
-    {"dso_tds300", DSO_TDS300_PATH, "CH1", 1000, 0,
-     []() -> std::shared_ptr<zsim::Instrument> { return std::make_shared<zsim::Tds300>(); },
-     zvds::tds300::ConvertCurve},
-    {"dso_rvt8800", DSO_RVT8800_PATH, "CH1", 1024, 0,
-     []() -> std::shared_ptr<zsim::Instrument> {
-         return std::make_shared<zsim::Rvt8800Instrument>();
-     },
-     zvds::rvt8800::ConvertBytes},
-};
+// Every family of the list, in its order; empty when one has no bench entry.
+std::vector<Family> ListFamilies() {
+    std::vector<Family> families;
+    for (const zvds_families::Family& f : zvds_families::kFamilies) {
+        const zbench::BenchFamily* bench = zbench::FindBenchFamily(f.shortName);
+        if (bench == nullptr) {
+            std::fprintf(stderr, "no bench entry for %s\n", f.shortName);
+            return {};
+        }
+        families.push_back({f.target, std::string(ZVDS_PLUGIN_DIR "/") + f.fileName, bench});
+    }
+    return families;
+}
+
+// Filled once in main(), before any benchmark is registered.
+std::vector<Family> g_families;
 
 const char* const kResource = "GPIB0::7";
 const char* const kAddress = "DEV7";
@@ -85,7 +64,7 @@ class Scope {
 public:
     explicit Scope(const Family& family) : plugin(PluginOf(family)) {
         zsim::Reset();
-        zsim::AddInstrument(kResource, family.make());
+        zsim::AddInstrument(kResource, zsim::MakeDemoInstrument(family.bench->address));
         opened = plugin.Open(kAddress, &handle) == 0;
     }
     ~Scope() {
@@ -106,11 +85,11 @@ std::vector<zsim::CallRecord> RecordRead(Scope& scope, const Family& family,
                                          std::vector<uint16_t>& samples) {
     // The first binary read leaves the termination character on for the
     // text replies that follow: record a read of the steady state.
-    scope.plugin.ReadWaveform(scope.handle, family.channel, samples.data(), 0);
+    scope.plugin.ReadWaveform(scope.handle, family.bench->channel, samples.data(), 0);
     zsim::SetRecording(true);
     zsim::ClearTranscript();
     const int32_t result =
-        scope.plugin.ReadWaveform(scope.handle, family.channel, samples.data(), 0);
+        scope.plugin.ReadWaveform(scope.handle, family.bench->channel, samples.data(), 0);
     std::vector<zsim::CallRecord> dialogue = zsim::Transcript();
     zsim::SetRecording(false);
     if (result != 0) {
@@ -188,7 +167,7 @@ void ReportAllocations(benchmark::State& state, const zbench::Allocations& befor
 
 void ReadWaveform(benchmark::State& state, const Family* family) {
     Scope scope(*family);
-    std::vector<uint16_t> samples(family->points);
+    std::vector<uint16_t> samples(family->bench->points);
     const zbench::Allocations start = zbench::CountedAllocations();
     if (!scope.opened || RecordRead(scope, *family, samples).empty()) {
         state.SkipWithError("the plug-in cannot open or read the simulated instrument");
@@ -201,7 +180,8 @@ void ReadWaveform(benchmark::State& state, const Family* family) {
     int32_t failed = 0;
     const zbench::Allocations before = zbench::CountedAllocations();
     for (auto _ : state) {
-        failed |= scope.plugin.ReadWaveform(scope.handle, family->channel, samples.data(), 0);
+        failed |=
+            scope.plugin.ReadWaveform(scope.handle, family->bench->channel, samples.data(), 0);
     }
     ReportAllocations(state, before);
     if (failed != 0) {
@@ -211,7 +191,7 @@ void ReadWaveform(benchmark::State& state, const Family* family) {
 
 void Baseline(benchmark::State& state, const Family* family) {
     Scope scope(*family);
-    std::vector<uint16_t> samples(family->points);
+    std::vector<uint16_t> samples(family->bench->points);
     const std::vector<zsim::CallRecord> dialogue =
         scope.opened ? RecordRead(scope, *family, samples) : std::vector<zsim::CallRecord>();
     std::vector<uint8_t> buffer(LargestReadCount(dialogue));
@@ -236,18 +216,18 @@ void Baseline(benchmark::State& state, const Family* family) {
 
 void Convert(benchmark::State& state, const Family* family) {
     Scope scope(*family);
-    std::vector<uint16_t> samples(family->points);
+    std::vector<uint16_t> samples(family->bench->points);
     const std::string reply = WaveformReply(scope.opened ? RecordRead(scope, *family, samples)
                                                          : std::vector<zsim::CallRecord>());
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(reply.data());
-    if (reply.empty() || !family->convert(bytes, reply.size(), samples.data())) {
+    if (reply.empty() || !family->bench->convert(bytes, reply.size(), samples.data())) {
         state.SkipWithError("no waveform reply to convert");
         return;
     }
     benchmark::DoNotOptimize(samples.data());
     bool ok = true;
     for (auto _ : state) {
-        ok &= family->convert(bytes, reply.size(), samples.data());
+        ok &= family->bench->convert(bytes, reply.size(), samples.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
@@ -259,7 +239,7 @@ void Convert(benchmark::State& state, const Family* family) {
 
 void Memcpy(benchmark::State& state, const Family* family) {
     Scope scope(*family);
-    std::vector<uint16_t> samples(family->points);
+    std::vector<uint16_t> samples(family->bench->points);
     const std::string reply = WaveformReply(scope.opened ? RecordRead(scope, *family, samples)
                                                          : std::vector<zsim::CallRecord>());
     if (reply.empty()) {
@@ -360,7 +340,7 @@ public:
             "%-12s %10s %10s %9s %4s %7s %4s %7s %7s %9s %9s %6s %4s\n",
             "plug-in", "read us", "base us", "ours us", "<2", "allocs", "ok", "enum/a", "open/a",
             "conv ns", "copy ns", "ratio", "<=3");
-        for (const Family& family : kFamilies) {
+        for (const Family& family : g_families) {
             const Figure& read = Get("ReadWaveform/", family);
             const Figure& base = Get("Baseline/", family);
             const Figure& conv = Get("Convert/", family);
@@ -375,9 +355,9 @@ public:
             const double ratio = copy.ns > 0 ? conv.ns / copy.ns : 0;
             std::printf(
                 "%-12s %10.2f %10.2f %9.2f %4s %7.2f %4s %7.2f %7.2f %9.1f %9.1f %6.2f %4s\n",
-                family.name, read.ns / 1000.0, base.ns / 1000.0, ours,
+                family.name.c_str(), read.ns / 1000.0, base.ns / 1000.0, ours,
                 Verdict(read.valid && base.valid, ours < 2.0), read.allocs,
-                Verdict(read.valid, read.allocs <= family.maxAllocations), enumerate.allocs,
+                Verdict(read.valid, read.allocs <= family.bench->maxAllocations), enumerate.allocs,
                 open.allocs, conv.ns, copy.ns, ratio,
                 Verdict(conv.valid && copy.valid, ratio <= 3.0));
         }
@@ -415,7 +395,7 @@ void RegisterAll() {
         {"OpenEnumerate/", OpenEnumerate},
         {"Enumerate/", Enumerate},
     };
-    for (const Family& family : kFamilies) {
+    for (const Family& family : g_families) {
         for (const auto& kind : kinds) {
             benchmark::RegisterBenchmark((std::string(kind.kind) + family.name).c_str(), kind.fn,
                                          &family);
@@ -427,6 +407,10 @@ void RegisterAll() {
 
 int main(int argc, char** argv) {
     zbench::BindSimulatorVisa();
+    g_families = ListFamilies();
+    if (g_families.empty()) {
+        return 1;
+    }
     RegisterAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

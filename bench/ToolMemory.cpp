@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchFamily.h"
+#include "ZvdsFamilies.h"
+
 namespace {
 
 std::map<long, long> g_peakKb;  // the highest peak seen for each capture count
@@ -44,14 +47,36 @@ long RunTool(const std::vector<std::string>& arguments) {
     return usage.ru_maxrss;  // kB on Linux
 }
 
+struct LongRun {
+    std::string shortName;
+    std::string address;
+    std::string channels;  // as -C takes them
+};
+
+// The first family of the list whose bench entry names channels for long runs.
+LongRun FindLongRun() {
+    for (const zvds_families::Family& f : zvds_families::kFamilies) {
+        const zbench::BenchFamily* bench = zbench::FindBenchFamily(f.shortName);
+        if (bench != nullptr && bench->longRunChannels != nullptr) {
+            return {f.shortName, bench->address, bench->longRunChannels};
+        }
+    }
+    return {};
+}
+
 void ReadCaptures(benchmark::State& state) {
     const long count = state.range(0);
-    // Two channels of 1024 points each, CSV to /dev/null. The simulated
-    // LeCroy keeps no history of what it receives (the other models keep
-    // every message, for the tests), so what grows here is the tool's.
+    // The channels of the family whose simulated instrument keeps no history
+    // of what it receives (the other models keep every message, for the
+    // tests), so what grows here is the tool's; CSV to /dev/null.
+    const LongRun run = FindLongRun();
+    if (run.shortName.empty()) {
+        state.SkipWithError("no family's bench entry names channels for long runs");
+        return;
+    }
     const std::vector<std::string> arguments = {
-        "read", "lc9350",   "DEV1", "C1", "C2", "--sim", "--count", std::to_string(count),
-        "-o",   "/dev/null"};
+        "read",  run.shortName, run.address,           "-C", run.channels,
+        "--sim", "--count",     std::to_string(count), "-o", "/dev/null"};
     long peak = 0;
     for (auto _ : state) {
         peak = RunTool(arguments);

@@ -1,4 +1,4 @@
-# What `cmake --install` and the packages carry: the tool, the five plug-ins,
+# What `cmake --install` and the packages carry: the tool, the plug-ins,
 # the simulated VISA library, the VISA helpers and the documents (destinations in
 # ZvdsLayout.cmake). The test plug-ins and test programs stay in the build.
 # Windows' import libraries are only for linking against a DLL: kept out too.
@@ -25,14 +25,44 @@ install(TARGETS zvds RUNTIME DESTINATION ${ZVDS_INSTALL_BINDIR})
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
 if(WIN32)
+  # INSTALL.txt's lists from the family list: each DLL with its family, its
+  # regsvr32 line, and the first family as the example.
+  set(ZVDS_INSTALL_PLUGIN_LINES "")
+  set(ZVDS_INSTALL_REGSVR32_LINES "")
+  foreach(short ${ZVDS_FAMILIES})
+    # zvds_add_plugin gives the DLLs no prefix.
+    set(dll ${ZVDS_FAMILY_${short}_TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
+    if(NOT ZVDS_INSTALL_EXAMPLE_DLL)
+      set(ZVDS_INSTALL_EXAMPLE_DLL ${dll})
+      set(ZVDS_INSTALL_EXAMPLE_FAMILY "${ZVDS_FAMILY_${short}_NAME}")
+    endif()
+    # The names in a column of 18, as zvds.exe's line below has it.
+    set(padded ${dll})
+    string(LENGTH "${padded}" length)
+    while(length LESS 18)
+      string(APPEND padded " ")
+      math(EXPR length "${length} + 1")
+    endwhile()
+    string(APPEND ZVDS_INSTALL_PLUGIN_LINES "${padded}${ZVDS_FAMILY_${short}_NAME}\n")
+    string(APPEND ZVDS_INSTALL_REGSVR32_LINES "    regsvr32 C:\\Scopes\\${dll}\n")
+  endforeach()
+  string(STRIP "${ZVDS_INSTALL_PLUGIN_LINES}" ZVDS_INSTALL_PLUGIN_LINES)
+  string(REGEX REPLACE "\n$" "" ZVDS_INSTALL_REGSVR32_LINES "${ZVDS_INSTALL_REGSVR32_LINES}")
   # Texts for Notepad: CRLF line ends.
   configure_file(${packaging}/windows/INSTALL.txt.in ${staged}/INSTALL.txt @ONLY NEWLINE_STYLE WIN32)
   configure_file(${packaging}/windows/SIMULATOR.txt ${staged}/README.txt @ONLY NEWLINE_STYLE WIN32)
   install(FILES ${staged}/INSTALL.txt DESTINATION .)
   install(FILES ${staged}/README.txt DESTINATION ${ZVDS_INSTALL_HELPERDIR})
 else()
-  # The manual page (with the version) and the changelog, compressed as
-  # Debian keeps them.
+  # The manual page (with the version and the short names of the family
+  # list) and the changelog, compressed as Debian keeps them.
+  set(ZVDS_MAN_SHORT_NAMES "")
+  foreach(short ${ZVDS_FAMILIES})
+    if(ZVDS_MAN_SHORT_NAMES)
+      string(APPEND ZVDS_MAN_SHORT_NAMES " \", \" ")
+    endif()
+    string(APPEND ZVDS_MAN_SHORT_NAMES "${short}")
+  endforeach()
   configure_file(${PROJECT_SOURCE_DIR}/docs/zvds.1 ${staged}/zvds.1.in @ONLY)
   set(compressed)
   foreach(entry "${staged}/zvds.1.in=zvds.1" "${packaging}/debian/changelog=changelog")

@@ -2,6 +2,27 @@
 # tool on Windows (cpack -G ZIP). Installing the package registers nothing:
 # registration stays the user's `zvds register`, so there are no maintainer
 # scripts.
+# `text` (the arguments joined) broken into lines of at most `width`
+# characters at blanks.
+function(zvds_wrap_text out width)
+  string(JOIN "" text ${ARGN})
+  string(REPLACE " " ";" words "${text}")
+  set(result "")
+  set(line "")
+  foreach(word ${words})
+    string(LENGTH "${line} ${word}" length)
+    if(line STREQUAL "")
+      set(line "${word}")
+    elseif(length GREATER width)
+      string(APPEND result "${line}\n")
+      set(line "${word}")
+    else()
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${out} "${result}${line}" PARENT_SCOPE)
+endfunction()
+
 set(ZVDS_PACKAGE_MAINTAINER "${ZVDS_COMPANY} <zvds@morvane.example>"
   CACHE STRING "Maintainer of the Debian package (name <address>)")
 
@@ -28,13 +49,24 @@ else()
   # libzvds_pyvisa.so imports pyvisa-py at run time, for machines without a
   # vendor's VISA library.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pyvisa-py")
-  # The synopsis is the summary above.
+  # The synopsis is the summary above; the description names every family of
+  # the list.
+  set(families "")
+  foreach(short ${ZVDS_FAMILIES})
+    list(APPEND families "${ZVDS_FAMILY_${short}_NAME}")
+  endforeach()
+  list(POP_BACK families last)
+  list(JOIN families ", " families)
+  if(families)
+    string(APPEND families " and ")
+  endif()
+  zvds_wrap_text(plugins 72
+    "Plug-ins for a host application that takes waveforms from digital "
+    "storage oscilloscopes over VISA (GPIB or serial), one for each family: "
+    "${families}${last}. Each opens the instrument at an address, names its "
+    "channels and converts one channel's waveform into the host's 16-bit samples.")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Five plug-ins for a host application that takes waveforms from digital
-storage oscilloscopes over VISA (GPIB or serial): LeCroy 9350/9354,
-RHX4402A/4403A, RHX6000, Tektronix TDS300 and RVT8800/8800U. Each opens the
-instrument at an address, names its channels and converts one channel's
-waveform into the host's 16-bit samples.
+"${plugins}
 .
 The zvds tool loads the plug-ins as the host does: it registers them, probes
 an instrument and reads waveforms as CSV or SVG. A simulated VISA library

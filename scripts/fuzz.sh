@@ -14,8 +14,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$
   -DZVDS_BUILD_FUZZ=ON -DZVDS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target zvds_fuzzers
 
-targets="fuzz_lc9350 fuzz_rhx4402 fuzz_rhx6000 fuzz_tds300 fuzz_rvt8800
-  fuzz_translate_address fuzz_messages fuzz_registry_store"
+# One target per family of the build's list, then those of the shared parts.
+families=$(awk -F '\t' 'NR > 1 { print "fuzz_" $1 }' "$build/families.tsv")
+targets="$families fuzz_translate_address fuzz_messages fuzz_registry_store"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 summary=""

@@ -2,7 +2,8 @@
 # Builds the Debian package with cpack and checks it: its files, its
 # dependencies (from dpkg-shlibdeps), no maintainer scripts (installing
 # registers nothing), no lintian error, and `zvds --version` and `zvds demo`
-# from its unpacked files.
+# from its unpacked files. The plug-ins expected are those of the build's
+# family list (families.tsv).
 # Usage: check_deb.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -19,13 +20,14 @@ deb=$work/zvds_${version}_$(dpkg --print-architecture).deb
 echo "== contents"
 dpkg-deb -c "$deb" | tee "$work/contents"
 awk '{print $NF}' "$work/contents" | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort >"$work/actual"
-plugins="lc9350 rhx4402 rhx6000 rvt8800 tds300"
+files=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
+[ -n "$files" ] || fail "no family in $build/families.tsv"
 {
   echo usr/bin/zvds
   echo usr/lib/zvds/libzvds_visa_sim.so
   echo usr/lib/zvds/libzvds_visa_trace.so
   [ -e "$build/bin/libzvds_pyvisa.so" ] && echo usr/lib/zvds/libzvds_pyvisa.so
-  for p in $plugins; do echo "usr/lib/zvds/plugins/libdso_$p.so"; done
+  for f in $files; do echo "usr/lib/zvds/plugins/$f"; done
   echo usr/share/doc/zvds/README.md
   echo usr/share/doc/zvds/changelog.gz
   echo usr/share/doc/zvds/copyright

@@ -4,6 +4,7 @@
 # soname, `zvds --version`, `zvds demo` with the simulator from its installed
 # place, short names found in lib/zvds/plugins/, and registration of the
 # installed plug-ins.
+# The plug-ins expected are those of the build's family list (families.tsv).
 # Usage: check_install.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -15,13 +16,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
 
-plugins="lc9350 rhx4402 rhx6000 rvt8800 tds300"
+# Short names and file names of the family list.
+families=$(awk -F '\t' 'NR > 1 { print $1 }' "$build/families.tsv")
+files=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
+[ -n "$families" ] || fail "no family in $build/families.tsv"
 {
   echo bin/zvds
   echo lib/zvds/libzvds_visa_sim.so
   echo lib/zvds/libzvds_visa_trace.so
   [ -e "$build/bin/libzvds_pyvisa.so" ] && echo lib/zvds/libzvds_pyvisa.so
-  for p in $plugins; do echo "lib/zvds/plugins/libdso_$p.so"; done
+  for f in $files; do echo "lib/zvds/plugins/$f"; done
   echo share/doc/zvds/README.md
   echo share/doc/zvds/changelog.gz
   echo share/doc/zvds/copyright
@@ -30,9 +34,9 @@ plugins="lc9350 rhx4402 rhx6000 rvt8800 tds300"
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/actual"
 diff -u "$work/expected" "$work/actual" || fail "installed files differ from the list"
 
-for p in $plugins; do
-  if readelf -d "$prefix/lib/zvds/plugins/libdso_$p.so" | grep -q SONAME; then
-    fail "libdso_$p.so has a soname"
+for f in $files; do
+  if readelf -d "$prefix/lib/zvds/plugins/$f" | grep -q SONAME; then
+    fail "$f has a soname"
   fi
 done
 gzip -t "$prefix/share/man/man1/zvds.1.gz" "$prefix/share/doc/zvds/changelog.gz"
@@ -43,13 +47,28 @@ zvds=$prefix/bin/zvds
 # From a folder of its own, away from the build tree.
 cd "$work"
 "$zvds" demo --out "$work/demo" >"$work/demo.log" 2>&1 || { cat "$work/demo.log"; fail "zvds demo"; }
-for base in lc9350-DEV1 lc9350-DEV2 rhx4402-DEV3 rhx6000-DEV4 tds300-DEV5 rvt8800-DEV6; do
-  [ -s "$work/demo/$base.csv" ] && [ -s "$work/demo/$base.svg" ] || fail "demo wrote no $base files"
+# The files of the build's own demo, a CSV file and a plot for each
+# instrument, some for every family.
+"$build/bin/zvds" demo --out "$work/build-demo" >"$work/build-demo.log" 2>&1 ||
+  { cat "$work/build-demo.log"; fail "zvds demo from the build"; }
+(cd "$work/build-demo" && ls) >"$work/build-demo.files"
+(cd "$work/demo" && ls) >"$work/demo.files"
+diff -u "$work/build-demo.files" "$work/demo.files" || fail "the installed demo wrote other files"
+for csv in "$work"/demo/*.csv; do
+  [ -s "$csv" ] && [ -s "${csv%.csv}.svg" ] || fail "demo wrote no pair of files for $csv"
 done
 
-"$zvds" probe rvt8800 DEV6 --sim --json >"$work/probe.json"
-grep -q "\"plugin\": \"$prefix/lib/zvds/plugins/libdso_rvt8800.so\"" "$work/probe.json" ||
-  { cat "$work/probe.json"; fail "the short name did not find the installed plug-in"; }
+# Each short name finds its installed plug-in, at an address the demo read.
+for p in $families; do
+  set -- "$work/demo/$p"-*.csv
+  [ -s "$1" ] || fail "demo wrote no $p files"
+  address=$(basename "$1" .csv)
+  address=${address#"$p"-}
+  file=$(awk -F '\t' -v p="$p" '$1 == p { print $3 }' "$build/families.tsv")
+  "$zvds" probe "$p" "$address" --sim --json >"$work/probe.json"
+  grep -q "\"plugin\": \"$prefix/lib/zvds/plugins/$file\"" "$work/probe.json" ||
+    { cat "$work/probe.json"; fail "the short name $p did not find the installed plug-in"; }
+done
 
 if [ -e "$build/bin/libzvds_pyvisa.so" ]; then
   "$zvds" doctor --visa pyvisa >"$work/doctor.txt" || true
@@ -61,8 +80,10 @@ export ZVDS_REGISTRY_DIR="$work/registry"
 mkdir "$ZVDS_REGISTRY_DIR"
 "$zvds" register "$prefix"/lib/zvds/plugins/*.so >/dev/null
 "$zvds" plugins --json >"$work/plugins.json"
-[ "$(grep -c "\"path\": \"$prefix/lib/zvds/plugins/libdso_.*\", \"loads\": true" "$work/plugins.json")" = 5 ] ||
-  { cat "$work/plugins.json"; fail "not all five installed plug-ins registered and loading"; }
+for f in $files; do
+  grep -q "\"path\": \"$prefix/lib/zvds/plugins/$f\", \"loads\": true" "$work/plugins.json" ||
+    { cat "$work/plugins.json"; fail "the installed $f is not registered, or does not load"; }
+done
 "$zvds" unregister "$prefix"/lib/zvds/plugins/*.so >/dev/null
 "$zvds" plugins --json >"$work/plugins.json"
 ! grep -q '"path"' "$work/plugins.json" || { cat "$work/plugins.json"; fail "unregister left entries"; }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the Windows zip with cpack and checks it: the five plug-ins and
-# zvds.exe at the top with INSTALL.txt, the simulated VISA32.dll alone in
+# Builds the Windows zip with cpack and checks it: the plug-ins of the build's
+# family list (families.tsv) and zvds.exe at the top with INSTALL.txt, the simulated VISA32.dll alone in
 # simulator/ with its note, nothing else; every DLL and the tool carry a
 # version resource (company, product, description, versions, original file
 # name) and the plug-ins their message table.
@@ -22,10 +22,11 @@ zip=$1
 echo "== $(basename "$zip")"
 cmake -E tar tf "$zip" | tee "$work/listing"
 grep -v '/$' "$work/listing" | LC_ALL=C sort >"$work/actual"
-plugins="dso_lc9350 dso_rhx4402 dso_rhx6000 dso_rvt8800 dso_tds300"
+plugins=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
+[ -n "$plugins" ] || fail "no family in $build/families.tsv"
 {
   echo INSTALL.txt
-  for p in $plugins; do echo "$p.dll"; done
+  for p in $plugins; do echo "$p"; done
   echo simulator/README.txt
   echo simulator/VISA32.dll
   echo zvds.exe
@@ -51,9 +52,9 @@ utf16_strings() {
 version_value() {
   utf16_strings "$1" | awk -v key="$2" 'found { print; exit } $0 == key { found = 1 }'
 }
-for file in $plugins zvds simulator/VISA32; do
-  case $file in zvds) name=zvds.exe ;; simulator/*) name=VISA32.dll ;; *) name=$file.dll ;; esac
-  path=$work/unpacked/$file.${name##*.}
+for file in $plugins zvds.exe simulator/VISA32.dll; do
+  name=${file##*/}
+  path=$work/unpacked/$file
   has_resources "$path" || fail "$name has no resources"
   utf16_strings "$path" | grep -qx VS_VERSION_INFO || fail "$name has no version resource"
   for pair in "CompanyName=Morvane" "FileVersion=$version" "ProductVersion=$version" \
@@ -68,7 +69,7 @@ for file in $plugins zvds simulator/VISA32; do
   echo "$name: $(version_value "$path" FileDescription), $(version_value "$path" FileVersion)"
 done
 for p in $plugins; do
-  utf16_strings "$work/unpacked/$p.dll" | grep -q 'Unable to open instrument in device %s\.' ||
-    fail "$p.dll lost its message table"
+  utf16_strings "$work/unpacked/$p" | grep -q 'Unable to open instrument in device %s\.' ||
+    fail "$p lost its message table"
 done
 echo "zip in order"

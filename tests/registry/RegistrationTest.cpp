@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 
+#include "PluginCases.h"
 #include "PluginLoader.h"
 #include "Registry.h"
 #include "RegistryTest.h"
@@ -27,41 +28,18 @@ using ztest::AllKeys;
 using ztest::InChild;
 using ztest::ReadBytes;
 
-struct PluginCase {
-    const char* target;
-    const char* path;
-    const char* family;
-};
+using ztest::PluginCase;
 
-// The plug-ins of this build; dso_test is always there.
-const PluginCase kPlugins[] = {
-    {"dso_test", DSO_TEST_PATH, "ZVDS Test Plug-in"},
-#ifdef DSO_LC9350_PATH
-    {"dso_lc9350", DSO_LC9350_PATH, "LeCroy 9350/9354 Series"},
-#endif
-#ifdef DSO_RHX4402_PATH
-    {"dso_rhx4402", DSO_RHX4402_PATH, "Morvane RHX4402A/4403A"},
-#endif
-#ifdef DSO_RHX6000_PATH
-    {"dso_rhx6000", DSO_RHX6000_PATH, "Morvane RHX6000 Series"},
-#endif
-#ifdef DSO_TDS300_PATH
-    {"dso_tds300", DSO_TDS300_PATH, "Tektronix TDS300 Series"},
-#endif
-#ifdef DSO_RVT8800_PATH
-    {"dso_rvt8800", DSO_RVT8800_PATH, "Morvane RVT8800/8800U Series"},
-#endif
-};
+const std::vector<PluginCase> kPlugins = ztest::PluginCases();
 
-void PrintTo(const PluginCase& c, std::ostream* out) {
-    *out << c.target;
+// Every family a host may find.
+std::vector<std::string> AllFamilies() {
+    std::vector<std::string> families;
+    for (const PluginCase& c : kPlugins) {
+        families.push_back(c.family);
+    }
+    return families;
 }
-
-// Every family a host may find, whether its plug-in is built here or not.
-const char* const kAllFamilies[] = {
-    "ZVDS Test Plug-in",      "LeCroy 9350/9354 Series", "Morvane RHX4402A/4403A",
-    "Morvane RHX6000 Series", "Tektronix TDS300 Series", "Morvane RVT8800/8800U Series",
-};
 
 const char kBase[] = "Software\\Morvane";
 const char kScopesSub[] = "Lumetra\\1.0\\Vesk\\Scopes\\";
@@ -117,7 +95,7 @@ TEST_P(RegistrationTest, RegisterWritesExactlyItsKey) {
     const std::string data = ReadBytes(FamilyKey(), "DllPath", &type);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(data, Text(GetParam().path));
-    EXPECT_EQ(data.size(), strlen(GetParam().path) + 1);
+    EXPECT_EQ(data.size(), GetParam().path.size() + 1);
 }
 
 TEST_P(RegistrationTest, RegisteringAgainOverwritesThePath) {
@@ -137,10 +115,10 @@ TEST_P(RegistrationTest, UnregisteringWhatWasNeverRegisteredLeavesTheParents) {
 
 TEST_P(RegistrationTest, UnregisteringLeavesTheOtherFamilies) {
     std::vector<std::string> others;
-    for (const char* family : kAllFamilies) {
-        if (std::string(family) != GetParam().family) {
+    for (const std::string& family : AllFamilies()) {
+        if (family != GetParam().family) {
             others.push_back(family);
-            Enter(family, std::string("/opt/other/") + family + ".so");
+            Enter(family, "/opt/other/" + family + ".so");
         }
     }
     ASSERT_EQ(plugin_->RegisterServer(), 0);
@@ -158,7 +136,7 @@ TEST_P(RegistrationTest, UnregisteringLeavesTheOtherFamilies) {
 
 INSTANTIATE_TEST_SUITE_P(Plugins, RegistrationTest, ::testing::ValuesIn(kPlugins),
                          [](const ::testing::TestParamInfo<PluginCase>& info) {
-                             return std::string(info.param.target);
+                             return info.param.target;
                          });
 
 // ---- a store that cannot be written ----
@@ -241,7 +219,7 @@ using ConcurrencyTest = ztest::RegistryTest;
 TEST_F(ConcurrencyTest, FiveProcessesRegisteringAtOnceLoseNoEntry) {
     constexpr int kProcesses = 5;
     constexpr int kKeysEach = 10;
-    const size_t pluginCount = sizeof kPlugins / sizeof kPlugins[0];
+    const size_t pluginCount = kPlugins.size();
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> children;
@@ -255,7 +233,7 @@ TEST_F(ConcurrencyTest, FiveProcessesRegisteringAtOnceLoseNoEntry) {
             // One plug-in through its export, then more keys to meet the others.
             int failures = 0;
             if (static_cast<size_t>(i) < pluginCount) {
-                void* plugin = dlopen(kPlugins[i].path, RTLD_NOW | RTLD_LOCAL);
+                void* plugin = dlopen(kPlugins[i].path.c_str(), RTLD_NOW | RTLD_LOCAL);
                 auto reg = plugin != nullptr
                                ? reinterpret_cast<int32_t (*)()>(dlsym(plugin, "DllRegisterServer"))
                                : nullptr;

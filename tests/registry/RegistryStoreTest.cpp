@@ -37,7 +37,7 @@ void PrintTo(const Entry& e, std::ostream* out) {
 }
 
 const Entry kEntries[] = {
-    {"slash and blanks", "Morvane RVT8800/8800U Series", "DllPath", REG_SZ,
+    {"slash and blanks", "Acme ACX800/800U Series", "DllPath", REG_SZ,
      std::string("/opt/a dir/x.so", 16)},
     {"brackets in names", "[x]]", "[v]", REG_SZ, std::string("]\0", 2)},
     {"quotes and backslashes", "say \"hi\"", "C:\\dir\\", REG_SZ,
@@ -123,19 +123,18 @@ TEST_F(RegistryStoreTest, ReadsAStoreWrittenByHand) {
     WriteStore(
         "ZVDS Registry 1\r\n"
         "; written by an installer\r\n"
-        "[hkey_local_machine\\Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes\\Tektronix TDS300 "
+        "[hkey_local_machine\\Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes\\Acme ACX300 "
         "Series]\r\n"
-        "\"DllPath\"=\"/usr/lib/zvds/dso_tds300.so\"\r\n"
+        "\"DllPath\"=\"/usr/lib/zvds/dso_acx300.so\"\r\n"
         "\"Raw\"=hex:00,ff\r\n"
         "\r\n");
     const std::string scopes = "Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes";
-    EXPECT_EQ(AllKeys(scopes), std::vector<std::string>{scopes + "\\Tektronix TDS300 Series"});
+    EXPECT_EQ(AllKeys(scopes), std::vector<std::string>{scopes + "\\Acme ACX300 Series"});
     DWORD type = REG_NONE;
-    EXPECT_EQ(ReadBytes(scopes + "\\Tektronix TDS300 Series", "DllPath", &type),
-              std::string("/usr/lib/zvds/dso_tds300.so\0", 28));
+    EXPECT_EQ(ReadBytes(scopes + "\\Acme ACX300 Series", "DllPath", &type),
+              std::string("/usr/lib/zvds/dso_acx300.so\0", 28));
     EXPECT_EQ(type, REG_SZ);
-    EXPECT_EQ(ReadBytes(scopes + "\\Tektronix TDS300 Series", "Raw", &type),
-              std::string("\0\xff", 2));
+    EXPECT_EQ(ReadBytes(scopes + "\\Acme ACX300 Series", "Raw", &type), std::string("\0\xff", 2));
     EXPECT_EQ(type, REG_BINARY);
 }
 

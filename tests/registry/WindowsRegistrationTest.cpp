@@ -12,29 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "PluginCases.h"
 #include "PluginLoader.h"
 #include "Registry.h"
 
 namespace {
 
-struct PluginCase {
-    const char* target;
-    const char* path;
-    const char* family;
-};
+using ztest::PluginCase;
 
-const PluginCase kPlugins[] = {
-    {"dso_test", DSO_TEST_PATH, "ZVDS Test Plug-in"},
-    {"dso_lc9350", DSO_LC9350_PATH, "LeCroy 9350/9354 Series"},
-    {"dso_rhx4402", DSO_RHX4402_PATH, "Morvane RHX4402A/4403A"},
-    {"dso_rhx6000", DSO_RHX6000_PATH, "Morvane RHX6000 Series"},
-    {"dso_tds300", DSO_TDS300_PATH, "Tektronix TDS300 Series"},
-    {"dso_rvt8800", DSO_RVT8800_PATH, "Morvane RVT8800/8800U Series"},
-};
-
-void PrintTo(const PluginCase& c, std::ostream* out) {
-    *out << c.target;
-}
+const std::vector<PluginCase> kPlugins = ztest::PluginCases();
 
 const char kBase[] = "Software\\Morvane";
 const char kScopes[] = "Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes";
@@ -146,7 +132,7 @@ TEST_P(Registration, WritesDllPathWithTheModuleFileName) {
     EXPECT_EQ(v.bytes, Text(path));
     EXPECT_EQ(v.bytes.size(), path.size() + 1);
     // The file this test loaded, whatever drive the system shows it on.
-    const std::string file = std::string(GetParam().target) + ".dll";
+    const std::string file = GetParam().target + ".dll";
     EXPECT_EQ(path.substr(path.size() - file.size() - 1), "\\" + file) << path;
 }
 
@@ -174,7 +160,7 @@ TEST_P(Registration, UnregisteringLeavesTheOtherFamilies) {
     for (const PluginCase& c : kPlugins) {
         all.push_back(std::make_unique<ztest::Plugin>(c.path));
         ASSERT_EQ(all.back()->RegisterServer(), 0) << c.target;
-        if (std::string(c.target) != GetParam().target) {
+        if (c.target != GetParam().target) {
             others.push_back(c.family);
         }
     }
@@ -185,7 +171,7 @@ TEST_P(Registration, UnregisteringLeavesTheOtherFamilies) {
     EXPECT_FALSE(KeyExists(FamilyKey(GetParam())));
     EXPECT_EQ(SubKeys(kScopes), others);
     for (size_t i = 0; i < all.size(); ++i) {
-        if (std::string(kPlugins[i].target) != GetParam().target) {
+        if (kPlugins[i].target != GetParam().target) {
             EXPECT_EQ(ReadValue(FamilyKey(kPlugins[i]), "DllPath").bytes, Text(LoadedPath(*all[i])))
                 << kPlugins[i].target;
         }
@@ -194,7 +180,7 @@ TEST_P(Registration, UnregisteringLeavesTheOtherFamilies) {
 
 INSTANTIATE_TEST_SUITE_P(Plugins, Registration, ::testing::ValuesIn(kPlugins),
                          [](const ::testing::TestParamInfo<PluginCase>& info) {
-                             return std::string(info.param.target);
+                             return info.param.target;
                          });
 
 // CRegistry over the system's functions: the key it composes and creates, and

@@ -32,7 +32,7 @@ struct ViewOptions {
     bool open = false;
 };
 
-// "lc9350" from ".../libdso_lc9350.so" or "...\dso_lc9350.dll".
+// "example" from ".../libdso_example.so" or "...\dso_example.dll".
 std::string FamilyOf(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\") + 1);
     name = name.substr(0, name.find('.'));

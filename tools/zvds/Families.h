@@ -12,8 +12,8 @@ namespace zvds_tool {
 
 using zvds_families::Family;
 
-// The family of a plug-in file (by its name, dso_lc9350.dll or
-// libdso_lc9350.so); null for a plug-in the tool does not know.
+// The family of a plug-in file (by its name, dso_example.dll or
+// libdso_example.so); null for a plug-in the tool does not know.
 const Family* FamilyOfPlugin(const std::string& path);
 
 // The scale of a plug-in the tool does not know: the whole 16-bit range.

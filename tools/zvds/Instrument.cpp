@@ -20,7 +20,7 @@ std::string ResolvePlugin(const std::string& name) {
     if (const Family* family = zvds_families::FindFamily(name.c_str())) {
         return zhost::PluginPath(PluginFileName(family->shortName));
     }
-    // Family names may contain a slash ("Morvane RHX4402/4403"): look them up
+    // Family names may contain a slash ("Acme X100/X200 Series"): look them up
     // before taking the name for a path.
     for (const RegisteredPlugin& r : RegisteredPlugins()) {
         if (r.family == name) {

@@ -20,7 +20,7 @@ std::vector<KnownPlugin> KnownPlugins();
 // Only the plug-ins beside the tool (also those whose file is missing).
 std::vector<KnownPlugin> PluginsBesideTool();
 
-// "dso_lc9350" for ".../libdso_lc9350.so" or "...\dso_lc9350.dll".
+// "dso_example" for ".../libdso_example.so" or "...\dso_example.dll".
 std::string PluginStem(const std::string& path);
 
 }  // namespace zvds_tool

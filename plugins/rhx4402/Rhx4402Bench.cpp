@@ -1,0 +1,15 @@
+// What the benchmarks read of this family (bench/BenchFamily.h): CH1 of the bench's RHX4403A
+// (DEV3), without an allocation per read.
+#include "BenchFamily.h"
+#include "Rhx4402Conversion.h"
+
+namespace {
+
+bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return zvds::rhx4402::ConvertWords(reply, received, samples);
+}
+
+const zbench::RegisterBenchFamily kEntry({"rhx4402", "DEV3", "CH1", zvds::rhx4402::kSamples, 0,
+                                          Convert, nullptr});
+
+}  // namespace

@@ -1,0 +1,15 @@
+// What the benchmarks read of this family (bench/BenchFamily.h): CH1 of the bench's RVT8801 (DEV6),
+// without an allocation per read.
+#include "BenchFamily.h"
+#include "Rvt8800Conversion.h"
+
+namespace {
+
+bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return zvds::rvt8800::ConvertBytes(reply, received, samples);
+}
+
+const zbench::RegisterBenchFamily kEntry({"rvt8800", "DEV6", "CH1", zvds::rvt8800::kSamples, 0,
+                                          Convert, nullptr});
+
+}  // namespace

@@ -1,0 +1,15 @@
+// What the benchmarks read of this family (bench/BenchFamily.h): CH1 of the bench's TDS 320 (DEV5),
+// without an allocation per read.
+#include "BenchFamily.h"
+#include "Tds300Conversion.h"
+
+namespace {
+
+bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return zvds::tds300::ConvertCurve(reply, received, samples);
+}
+
+const zbench::RegisterBenchFamily kEntry({"tds300", "DEV5", "CH1", zvds::tds300::kPoints, 0,
+                                          Convert, nullptr});
+
+}  // namespace
