@@ -29,7 +29,7 @@ struct DemoRow {
     std::string address;              // as a host gives it: "DEV1", "COM1"
     std::string resource;             // "GPIB0::1::INSTR", "ASRL1::INSTR"
     std::string plugin;               // the short name of the plug-in that reads it
-    std::string instrument;           // "LeCroy 9354AM"
+    std::string instrument;           // the model as people name it
     std::string tour;                 // zvds demo's label; empty when the tour passes it by
     std::vector<DemoSignal> signals;  // a serial row shows its twin's
     bool serial = false;

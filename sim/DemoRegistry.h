@@ -18,7 +18,7 @@ namespace zsim {
 struct DemoStation {
     const char* address;     // "DEV5"
     const char* plugin;      // the short name of the plug-in that reads it
-    const char* instrument;  // "TDS 320"
+    const char* instrument;  // the model as people name it
     const char* tour;        // zvds demo's label; "" when the tour passes it by
     std::vector<DemoSignal> signals;
     // The instrument as the bench has it, before its signals are loaded.

@@ -68,7 +68,7 @@ struct BenchRow {
     std::string address;     // "DEV1", "COM1"
     std::string resource;    // "GPIB0::1::INSTR"
     std::string plugin;      // the short name of the plug-in that reads it
-    std::string instrument;  // "LeCroy 9354AM"
+    std::string instrument;  // the model as people name it
     std::string tour;        // the demo's label; empty when the tour passes it by
     std::string signals;     // "C1 sine, C2 ringing square"
     std::string terminator;  // after blocks on a serial line; empty on GPIB
