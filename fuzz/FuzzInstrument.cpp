@@ -17,7 +17,7 @@ std::deque<std::string> SplitPieces(const uint8_t* data, size_t size) {
     return pieces;
 }
 
-void FuzzInstrument::Receive(const std::string& message) {
+void FuzzInstrument::Handle(const std::string& message) {
     const bool query = message.find('?') != std::string::npos || message.rfind("WAV OUT", 0) == 0;
     if (query && !m_replies.empty()) {
         Send(m_replies.front());

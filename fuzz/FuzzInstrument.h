@@ -20,7 +20,9 @@ std::deque<std::string> SplitPieces(const uint8_t* data, size_t size);
 class FuzzInstrument : public zsim::Instrument {
 public:
     explicit FuzzInstrument(std::deque<std::string> replies) : m_replies(std::move(replies)) {}
-    void Receive(const std::string& message) override;
+
+protected:
+    void Handle(const std::string& message) override;
 
 private:
     std::deque<std::string> m_replies;

@@ -80,7 +80,8 @@ ZSIM_API int TimeoutCount();
 
 ZSIM_API std::vector<CallRecord> Transcript();
 ZSIM_API void ClearTranscript();
-// Recording can be switched off where only speed matters.
+// Recording can be switched off where only speed matters; it takes the
+// instruments' command logs (Instrument::Commands) with it.
 ZSIM_API void SetRecording(bool on);
 // The bytes of every viWrite that reached an instrument, in order.
 ZSIM_API std::vector<std::string> Writes();

@@ -1,192 +1,132 @@
 #include "DemoBench.h"
 
-#include "Bench.h"
-
+#include <algorithm>
 #include <memory>
 
-#include "models/LeCroy93xx.h"
-#include "models/Rhx6000.h"
-#include "models/RhxInstruments.h"
-#include "models/Tds300.h"
+#include "Bench.h"
+#include "DemoRegistry.h"
 
 namespace zsim {
 
 namespace {
 
-struct Assignment {
-    const char* address;
-    const char* channel;
-    WaveShape shape;
+// Every registration so far; built before any bench is asked for.
+std::vector<DemoStation>& Stations() {
+    static auto* stations = new std::vector<DemoStation>;  // outlives every static user
+    return *stations;
+}
+
+const char* ShapeName(WaveShape shape) {
+    switch (shape) {
+        case WaveShape::Sine:
+            return "sine";
+        case WaveShape::RingingSquare:
+            return "ringing square";
+        case WaveShape::Ramp:
+            return "ramp";
+        case WaveShape::DecayingBurst:
+            return "decaying burst";
+        case WaveShape::Flat:
+            return "flat";
+    }
+    return "?";
+}
+
+// "COM3" -> 3: the number after the interface's letters.
+unsigned AddressNumber(const std::string& address) {
+    const size_t digits = address.find_first_of("0123456789");
+    return digits == std::string::npos ? 0
+                                       : static_cast<unsigned>(std::stoul(address.substr(digits)));
+}
+
+// The rows with the station each one stands for, in the bench's order.
+struct Table {
+    std::vector<DemoRow> rows;
+    std::vector<const DemoStation*> stations;
+    std::vector<std::string> signals;  // DemoSignalsText of each row, for the C entry
 };
 
-const Assignment kAssignments[] = {
-    {"DEV1", "C1", WaveShape::Sine},           {"DEV1", "C2", WaveShape::RingingSquare},
-    {"DEV1", "C3", WaveShape::Ramp},           {"DEV1", "C4", WaveShape::DecayingBurst},
-    {"DEV2", "C1", WaveShape::Ramp},           {"DEV2", "C2", WaveShape::DecayingBurst},
-    {"DEV3", "CH1", WaveShape::Sine},          {"DEV3", "CH2", WaveShape::RingingSquare},
-    {"DEV3", "REF1", WaveShape::Ramp},         {"DEV4", "CH1", WaveShape::Sine},
-    {"DEV4", "CH2", WaveShape::RingingSquare}, {"DEV5", "CH1", WaveShape::Sine},
-    {"DEV5", "CH2", WaveShape::DecayingBurst}, {"DEV5", "MATH1", WaveShape::RingingSquare},
-    {"DEV5", "REF1", WaveShape::Ramp},         {"DEV5", "REF2", WaveShape::Ramp},
-    {"DEV6", "CH1", WaveShape::RingingSquare}, {"DEV6", "CH2", WaveShape::Ramp},
-    {"DEV6", "MEM1", WaveShape::Sine},
-};
-
-// Instrument codes of a shape at a capture step: `levels` steps over the screen.
-std::vector<uint32_t> Codes(WaveShape shape, size_t points, uint32_t levels, uint32_t step) {
-    std::vector<uint32_t> codes;
-    codes.reserve(points);
-    for (double v : Generate(shape, points, 0.8, 0.02, DemoMotion(shape, step))) {
-        codes.push_back(Quantise(v, levels));
-    }
-    return codes;
-}
-
-bool At(const Assignment& a, const char* address) {
-    return std::string(a.address) == address;
-}
-
-void LoadLeCroy(LeCroy93xx& scope, const char* address, uint32_t step) {
-    for (const Assignment& a : kAssignments) {
-        if (!At(a, address)) {
-            continue;
-        }
-        // 8-bit ADC code in the high byte as a signed value; the low byte is noise.
-        std::vector<int16_t> words;
-        uint32_t low = 0x5A;
-        for (uint32_t code : Codes(a.shape, kDemoLeCroyRecord, 256, step)) {
-            low = (low * 75 + 74) % 257;
-            words.push_back(
-                static_cast<int16_t>(static_cast<uint16_t>(((code ^ 0x80) << 8) | (low & 0xFF))));
-        }
-        scope.SetTrace(a.channel, std::move(words));
-    }
-}
-
-void LoadRhx4403(Rhx4402Instrument& scope, uint32_t step) {
-    for (const Assignment& a : kAssignments) {
-        if (At(a, "DEV3")) {
-            std::vector<uint16_t> words;
-            for (uint32_t code : Codes(a.shape, Rhx4402Instrument::kWords, 65536, step)) {
-                words.push_back(static_cast<uint16_t>(code));
-            }
-            scope.SetWaveform(a.channel, words);
+Table Build() {
+    struct Entry {
+        DemoRow row;
+        const DemoStation* station;
+    };
+    std::vector<Entry> entries;
+    for (const DemoStation& s : Stations()) {
+        DemoRow row;
+        row.address = s.address;
+        row.resource = "GPIB0::" + std::to_string(AddressNumber(s.address)) + "::INSTR";
+        row.plugin = s.plugin;
+        row.instrument = s.instrument;
+        row.tour = s.tour;
+        row.signals = s.signals;
+        row.twin = s.address;
+        entries.push_back({row, &s});
+        for (const DemoStation::Twin& t : s.twins) {
+            row.address = t.address;
+            row.resource = "ASRL" + std::to_string(AddressNumber(t.address)) + "::INSTR";
+            row.tour = t.tour;
+            row.serial = true;
+            row.terminator = t.terminator;
+            entries.push_back({row, &s});
         }
     }
+    // GPIB before serial, each by number: the order does not depend on the
+    // order in which the model files registered.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.row.serial != b.row.serial) {
+            return !a.row.serial;
+        }
+        return AddressNumber(a.row.address) < AddressNumber(b.row.address);
+    });
+    Table table;
+    for (const Entry& e : entries) {
+        table.rows.push_back(e.row);
+        table.stations.push_back(e.station);
+        table.signals.push_back(DemoSignalsText(e.row));
+    }
+    return table;
 }
 
-template <class Scope>
-void LoadRecords(Scope& scope, const char* address, uint32_t step) {
-    for (const Assignment& a : kAssignments) {
-        if (At(a, address)) {
-            typename Scope::Record record{};
-            const std::vector<uint32_t> codes = Codes(a.shape, record.size(), 256, step);
-            for (size_t i = 0; i < record.size(); ++i) {
-                record[i] = static_cast<uint8_t>(codes[i]);
-            }
-            scope.SetRecord(a.channel, record);
+const Table& TheTable() {
+    static const Table* table = new Table(Build());
+    return *table;
+}
+
+// The row at `address`; -1 when there is none.
+long RowOf(const std::string& address) {
+    const std::vector<DemoRow>& rows = TheTable().rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].address == address) {
+            return static_cast<long>(i);
         }
     }
+    return -1;
 }
 
-void LoadRvt8801(Rvt8800Instrument& scope, uint32_t step) {
-    for (const Assignment& a : kAssignments) {
-        if (At(a, "DEV6")) {
-            std::vector<uint8_t> bytes;
-            // Four points per sample: the plug-in adds them up.
-            for (uint32_t code : Codes(a.shape, Rvt8800Instrument::kBytes, 256, step)) {
-                bytes.push_back(static_cast<uint8_t>(code));
-            }
-            scope.SetWaveform(a.channel, bytes);
-        }
+// Puts the signals of row `i` at `step` into its instrument.
+void Load(Instrument& instrument, size_t i, uint32_t step) {
+    const Table& table = TheTable();
+    for (const DemoSignal& s : table.rows[i].signals) {
+        instrument.SetRecord(s.channel, table.stations[i]->record(s.shape, step));
     }
 }
-
-// A new instrument as the bench has it at a GPIB address (DEV1 to DEV6),
-// before its signals are loaded; null for any other address.
-std::shared_ptr<Instrument> NewScope(const std::string& address) {
-    if (address == "DEV1" || address == "DEV2") {
-        return std::make_shared<LeCroy93xx>(address == "DEV1" ? "9354AM" : "9350AM");
-    }
-    if (address == "DEV3") {
-        auto scope = std::make_shared<Rhx4402Instrument>();
-        scope->SetModelReply("RHX4403A\n");
-        for (const Assignment& a : kAssignments) {
-            if (At(a, "DEV3")) {
-                scope->SetChannelOn(a.channel, true);
-            }
-        }
-        return scope;
-    }
-    if (address == "DEV4") {
-        auto scope = std::make_shared<Rhx6000>();
-        scope->SetVerticalMode("DUAL");
-        return scope;
-    }
-    if (address == "DEV5") {
-        return std::make_shared<Tds300>("TDS 320");
-    }
-    if (address == "DEV6") {
-        auto scope = std::make_shared<Rvt8800Instrument>();
-        for (const Assignment& a : kAssignments) {
-            if (At(a, "DEV6")) {
-                scope->SetChannelOn(a.channel, true);
-            }
-        }
-        return scope;
-    }
-    return nullptr;
-}
-
-// Puts the signals of `address` at `step` into a scope that NewScope made for it.
-void LoadScope(Instrument& scope, const std::string& address, uint32_t step) {
-    if (address == "DEV1" || address == "DEV2") {
-        LoadLeCroy(static_cast<LeCroy93xx&>(scope), address.c_str(), step);
-    } else if (address == "DEV3") {
-        LoadRhx4403(static_cast<Rhx4402Instrument&>(scope), step);
-    } else if (address == "DEV4") {
-        LoadRecords(static_cast<Rhx6000&>(scope), "DEV4", step);
-    } else if (address == "DEV5") {
-        LoadRecords(static_cast<Tds300&>(scope), "DEV5", step);
-    } else if (address == "DEV6") {
-        LoadRvt8801(static_cast<Rvt8800Instrument&>(scope), step);
-    }
-}
-
-// Where the bench's instruments stand: the GPIB ones, then the same families
-// on serial ports at VISA's default rate (so that they answer without any
-// setting), each showing what its GPIB twin shows, with the terminator a real
-// one sends after its blocks.
-struct Station {
-    const char* resource;
-    const char* twin;  // the GPIB address whose signals it shows
-    bool serial;
-    Terminator terminator;
-};
-
-const Station kStations[] = {
-    {"GPIB0::1", "DEV1", false, Terminator::Lf}, {"GPIB0::2", "DEV2", false, Terminator::Lf},
-    {"GPIB0::3", "DEV3", false, Terminator::Lf}, {"GPIB0::4", "DEV4", false, Terminator::Lf},
-    {"GPIB0::5", "DEV5", false, Terminator::Lf}, {"GPIB0::6", "DEV6", false, Terminator::Lf},
-    {"ASRL1", "DEV5", true, Terminator::Lf},     {"ASRL2", "DEV1", true, Terminator::CrLf},
-    {"ASRL3", "DEV3", true, Terminator::None},   {"ASRL4", "DEV4", true, Terminator::Lf},
-    {"ASRL5", "DEV6", true, Terminator::CrLf},
-};
 
 // The instruments of the installed bench, so that their signals can move.
 struct Bench {
-    std::vector<std::shared_ptr<Instrument>> scopes;
+    std::vector<std::shared_ptr<Instrument>> instruments;
 
     Bench() {
-        for (const Station& s : kStations) {
-            scopes.push_back(NewScope(s.twin));
+        const Table& table = TheTable();
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            instruments.push_back(table.stations[i]->make(table.rows[i].signals));
         }
-        Load(0);
+        Move(0);
     }
 
-    void Load(uint32_t step) {
-        for (size_t i = 0; i < scopes.size(); ++i) {
-            LoadScope(*scopes[i], kStations[i].twin, step);
+    void Move(uint32_t step) {
+        for (size_t i = 0; i < instruments.size(); ++i) {
+            Load(*instruments[i], i, step);
         }
     }
 };
@@ -196,28 +136,61 @@ std::unique_ptr<Bench> g_bench;
 
 }  // namespace
 
-std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address) {
-    std::string twin = address;
-    for (const Station& s : kStations) {
-        if (s.serial && "COM" + std::string(s.resource + 4) == address) {
-            twin = s.twin;
+DemoRegistration::DemoRegistration(DemoStation station) {
+    Stations().push_back(std::move(station));
+}
+
+std::vector<int32_t> DemoCodes(WaveShape shape, size_t points, uint32_t levels, uint32_t step) {
+    std::vector<int32_t> codes;
+    codes.reserve(points);
+    for (double v : Generate(shape, points, 0.8, 0.02, DemoMotion(shape, step))) {
+        codes.push_back(static_cast<int32_t>(Quantise(v, levels)));
+    }
+    return codes;
+}
+
+const std::vector<DemoRow>& DemoRows() {
+    return TheTable().rows;
+}
+
+std::vector<DemoRow> DemoRowsOf(const std::string& plugin) {
+    std::vector<DemoRow> rows;
+    for (const DemoRow& row : DemoRows()) {
+        if (row.plugin == plugin) {
+            rows.push_back(row);
         }
     }
-    std::shared_ptr<Instrument> scope = NewScope(twin);
-    if (scope) {
-        LoadScope(*scope, twin, 0);
+    return rows;
+}
+
+std::string DemoSignalsText(const DemoRow& row) {
+    std::string text;
+    for (const DemoSignal& s : row.signals) {
+        text += (text.empty() ? "" : ", ") + s.channel + " " + ShapeName(s.shape);
     }
-    return scope;
+    return text;
+}
+
+std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address) {
+    const long i = RowOf(address);
+    if (i < 0) {
+        return nullptr;
+    }
+    const Table& table = TheTable();
+    std::shared_ptr<Instrument> instrument =
+        table.stations[static_cast<size_t>(i)]->make(table.rows[static_cast<size_t>(i)].signals);
+    Load(*instrument, static_cast<size_t>(i), 0);
+    return instrument;
 }
 
 void InstallDemoBench() {
     auto bench = std::make_unique<Bench>();
-    for (size_t i = 0; i < bench->scopes.size(); ++i) {
-        const Station& s = kStations[i];
-        if (s.serial) {
-            AddSerialInstrument(s.resource, bench->scopes[i], s.terminator);
+    const std::vector<DemoRow>& rows = DemoRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].serial) {
+            AddSerialInstrument(rows[i].resource, bench->instruments[i], rows[i].terminator);
         } else {
-            AddInstrument(s.resource, bench->scopes[i]);
+            AddInstrument(rows[i].resource, bench->instruments[i]);
         }
     }
     WithLock([&] { g_bench = std::move(bench); });
@@ -252,15 +225,19 @@ Motion DemoMotion(WaveShape shape, uint32_t step) {
 void SetDemoStep(uint32_t step) {
     WithLock([&] {
         if (g_bench) {
-            g_bench->Load(step);
+            g_bench->Move(step);
         }
     });
 }
 
 bool DemoShape(const std::string& address, const std::string& channel, WaveShape& shape) {
-    for (const Assignment& a : kAssignments) {
-        if (address == a.address && channel == a.channel) {
-            shape = a.shape;
+    const long i = RowOf(address);
+    if (i < 0) {
+        return false;
+    }
+    for (const DemoSignal& s : DemoRows()[static_cast<size_t>(i)].signals) {
+        if (s.channel == channel) {
+            shape = s.shape;
             return true;
         }
     }
@@ -275,6 +252,41 @@ void zsim_InstallDemoBench() {
 
 void zsim_SetDemoStep(uint32_t step) {
     zsim::SetDemoStep(step);
+}
+
+size_t zsim_DemoRowCount() {
+    return zsim::DemoRows().size();
+}
+
+const char* zsim_DemoRowField(size_t row, const char* field) {
+    const auto& table = zsim::DemoRows();
+    if (row >= table.size() || field == nullptr) {
+        return nullptr;
+    }
+    const zsim::DemoRow& r = table[row];
+    const std::string name = field;
+    if (name == "address") {
+        return r.address.c_str();
+    }
+    if (name == "resource") {
+        return r.resource.c_str();
+    }
+    if (name == "plugin") {
+        return r.plugin.c_str();
+    }
+    if (name == "instrument") {
+        return r.instrument.c_str();
+    }
+    if (name == "tour") {
+        return r.tour.c_str();
+    }
+    if (name == "signals") {
+        return zsim::TheTable().signals[row].c_str();
+    }
+    if (name == "terminator") {
+        return r.serial ? zsim::TerminatorName(r.terminator) : "";
+    }
+    return nullptr;
 }
 
 void zsim_SetRecording(int on) {

@@ -1,38 +1,55 @@
 // The simulated bench of the host tool's demonstration: one instrument of each
-// family at a fixed address, showing signals like a real bench.
-//
-//   DEV1  LeCroy 9354AM   C1 sine, C2 ringing square, C3 ramp, C4 decaying burst
-//   DEV2  LeCroy 9350AM   C1 ramp, C2 decaying burst
-//   DEV3  RHX4403A        CH1 sine, CH2 ringing square, REF1 ramp (others off)
-//   DEV4  RHX6104 (DUAL)  CH1 sine, CH2 ringing square, REF1..REF20 ramp
-//   DEV5  TDS 320         CH1 sine, CH2 decaying burst, MATH1 ringing square, REF1/2 ramp
-//   DEV6  RVT8801         CH1 ringing square, CH2 ramp, MEM1 sine (MEM2 off)
-//
-// and on serial ports at 9600 baud, each showing what its GPIB twin shows:
-//
-//   COM1  TDS 320   (as DEV5), LF after blocks
-//   COM2  9354AM    (as DEV1), CR LF after blocks
-//   COM3  RHX4403A  (as DEV3), nothing after blocks
-//   COM4  RHX6104   (as DEV4), LF after blocks
-//   COM5  RVT8801   (as DEV6), CR LF after blocks
+// family at a fixed address, showing signals like a real bench, and the same
+// instruments on serial ports at 9600 baud. It is one table, DemoRows(), in
+// the order DEV1..DEV6 then COM1..COM5; README.md's bench table lists the same
+// rows (a test holds them together), and the host tool reads them through
+// zsim_DemoRowCount/zsim_DemoRowField. Each family's model file contributes
+// its own rows (DemoRegistry.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Bench.h"
 #include "Waveforms.h"
 
 namespace zsim {
 
-// Puts the bench's instruments at their addresses (GPIB0::1 to GPIB0::6,
-// ASRL1 to ASRL5).
+// The signal shown on a channel.
+struct DemoSignal {
+    std::string channel;
+    WaveShape shape;
+};
+
+// One instrument of the bench at one address.
+struct DemoRow {
+    std::string address;              // as a host gives it: "DEV1", "COM1"
+    std::string resource;             // "GPIB0::1::INSTR", "ASRL1::INSTR"
+    std::string plugin;               // the short name of the plug-in that reads it
+    std::string instrument;           // the model as people name it
+    std::string tour;                 // zvds demo's label; empty when the tour passes it by
+    std::vector<DemoSignal> signals;  // a serial row shows its twin's
+    bool serial = false;
+    Terminator terminator = Terminator::Lf;  // what a serial row sends after blocks
+    std::string twin;  // the GPIB address a serial row shows (a GPIB row's own)
+};
+
+// Every row of the bench, DEV1..DEV6 then COM1..COM5.
+ZSIM_API const std::vector<DemoRow>& DemoRows();
+// The rows that the plug-in `plugin` (a short name) reads; none for another.
+ZSIM_API std::vector<DemoRow> DemoRowsOf(const std::string& plugin);
+// "C1 sine, C2 ringing square": a row's signals as people read them.
+ZSIM_API std::string DemoSignalsText(const DemoRow& row);
+
+// Puts the bench's instruments at their resources.
 ZSIM_API void InstallDemoBench();
 
-// A new instrument of the bench as it stands at `address` (DEV1 to DEV6, or
-// COM1 to COM5 for the serial twins), with its signals at step 0; null for
-// another address.
+// A new instrument of the bench as it stands at `address` (a row's address),
+// with its signals at step 0; null for another address. A family-neutral way
+// to a good instrument of a family: MakeDemoInstrument(DemoRowsOf(name)[0].address).
 ZSIM_API std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address);
 
 // The signal shown on a channel of the bench; false when the bench has no
@@ -48,14 +65,17 @@ constexpr uint32_t kDemoStepsPerPeriod = 25;
 // Puts every signal of the installed bench at `step`.
 ZSIM_API void SetDemoStep(uint32_t step);
 
-// Points per record that each instrument of the bench quantises.
-constexpr size_t kDemoLeCroyRecord = 49152;  // 12288 points at sparsing 4
-
 }  // namespace zsim
 
 // For programs that load the simulator at run time (the host tool).
 extern "C" ZSIM_API void zsim_InstallDemoBench();
 extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
+// The bench's rows: how many, and a field of one by name ("address",
+// "resource", "plugin", "instrument", "tour", "signals", "terminator": "LF",
+// "CR LF" or "none" after blocks on a serial line, empty on GPIB). Null for a
+// row or field that does not exist; the text lives as long as the library.
+extern "C" ZSIM_API size_t zsim_DemoRowCount();
+extern "C" ZSIM_API const char* zsim_DemoRowField(size_t row, const char* field);
 // Switches the transcript of VISA calls on (the default) or off: a program
 // that never reads it would otherwise grow with every call it makes.
 extern "C" ZSIM_API void zsim_SetRecording(int on);

@@ -1,8 +1,31 @@
 #include "Instrument.h"
 
+#include <atomic>
+
 namespace zsim {
 
+namespace {
+
+std::atomic<bool> g_logCommands{true};
+
+}  // namespace
+
 Instrument::~Instrument() = default;
+
+void Instrument::Receive(const std::string& message) {
+    if (g_logCommands.load(std::memory_order_relaxed)) {
+        m_commands.push_back(CommandText(message));
+    }
+    Handle(message);
+}
+
+bool Instrument::SetRecord(const std::string&, const std::vector<int32_t>&) {
+    return false;
+}
+
+void Instrument::LogCommands(bool on) {
+    g_logCommands = on;
+}
 
 std::string Instrument::CommandText(const std::string& message) {
     size_t end = message.size();

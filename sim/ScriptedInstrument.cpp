@@ -2,7 +2,7 @@
 
 namespace zsim {
 
-void ScriptedInstrument::Receive(const std::string& message) {
+void ScriptedInstrument::Handle(const std::string& message) {
     m_received.push_back(message);
     auto it = m_replies.find(CommandText(message));
     if (it != m_replies.end()) {

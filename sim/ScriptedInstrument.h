@@ -16,10 +16,12 @@ public:
     // Queues a reply now, as if the instrument had something to say.
     void Push(const std::string& reply) { Send(reply); }
 
-    void Receive(const std::string& message) override;
-
-    // Every message received, as written (line feed and all).
+    // Every message received, as written (line feed and all), for tests of
+    // what goes on the wire; Commands() has them without line ends.
     const std::vector<std::string>& Received() const { return m_received; }
+
+protected:
+    void Handle(const std::string& message) override;
 
 private:
     std::map<std::string, std::string> m_replies;

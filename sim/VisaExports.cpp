@@ -343,6 +343,7 @@ void Reset() {
     s.faults.clear();
     s.writes.clear();
     s.recording = true;
+    Instrument::LogCommands(true);
 }
 
 void AddInstrument(const std::string& resource, std::shared_ptr<Instrument> instrument) {
@@ -399,6 +400,7 @@ void SetRecording(bool on) {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.recording = on;
+    Instrument::LogCommands(on);
 }
 
 std::vector<std::string> Writes() {

@@ -102,10 +102,8 @@ std::vector<int16_t> DefaultRecord(int channel) {
 
 LeCroy93xx::LeCroy93xx(const std::string& model, const std::string& serial,
                        const std::string& firmware)
-    : m_model(model),
-      m_serial(serial),
-      m_firmware(firmware),
-      m_fourChannels(model.compare(0, 4, "9354") == 0) {
+    : m_model(model), m_serial(serial), m_fourChannels(model.compare(0, 4, "9354") == 0) {
+    SetIdentity("LECROY," + model + "," + serial + "," + firmware);
     // Input channels hold an acquisition; memories and math traces start empty.
     for (const std::string& name : TraceNames(m_fourChannels)) {
         m_traces[name] = name[0] == 'C' ? DefaultRecord(name[1] - '0') : std::vector<int16_t>();
@@ -128,8 +126,16 @@ bool LeCroy93xx::HasTrace(const std::string& name) const {
     return m_traces.count(name) != 0;
 }
 
-void LeCroy93xx::SetTrace(const std::string& name, std::vector<int16_t> words) {
-    m_traces[name] = std::move(words);
+bool LeCroy93xx::SetRecord(const std::string& trace, const std::vector<int32_t>& codes) {
+    auto it = m_traces.find(trace);
+    if (it == m_traces.end()) {
+        return false;
+    }
+    it->second.resize(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+        it->second[i] = static_cast<int16_t>(codes[i]);
+    }
+    return true;
 }
 
 const std::vector<int16_t>& LeCroy93xx::Trace(const std::string& name) const {
@@ -208,15 +214,14 @@ std::string LeCroy93xx::WaveformReply(const std::string& trace) const {
     return reply;
 }
 
-std::string LeCroy93xx::IdentityReply() const {
-    if (!m_identityOverride.empty()) {
-        return m_identityOverride;
+std::string LeCroy93xx::IdentityAnswer() const {
+    if (!IdentityReply().empty()) {
+        return IdentityReply();
     }
-    const std::string body = "LECROY," + m_model + "," + m_serial + "," + m_firmware;
-    return m_header == Header::Off ? body : "*IDN " + body;
+    return m_header == Header::Off ? Identity() : "*IDN " + Identity();
 }
 
-void LeCroy93xx::Receive(const std::string& message) {
+void LeCroy93xx::Handle(const std::string& message) {
     // One program message may hold several commands separated by ';'; the
     // answers to its queries go out as one response message.
     m_answers.clear();
@@ -251,7 +256,7 @@ void LeCroy93xx::Execute(const std::string& command) {
     std::string header, arguments;
     SplitHeader(Upper(command), header, arguments);
     if (header == "*IDN?") {
-        Answer(IdentityReply(), false);
+        Answer(IdentityAnswer(), false);
         return;
     }
     if (header == "CHDR" || header == "COMM_HEADER") {

@@ -3,9 +3,11 @@
 // descriptor (template LECROY_2_2, most significant byte first) followed by
 // 16-bit data words, each reply ended by a line feed.
 //
-// The state is changed from tests (and tools) through the public members. An
-// instrument that VISA calls may reach from other threads is changed inside
-// zsim::WithLock.
+// The identity is "LECROY,<model>,<serial>,<firmware>"; an identity reply
+// replaces the "*IDN?" answer, header included (the line feed follows as
+// usual). The state is changed from tests (and tools) through the public
+// members. An instrument that VISA calls may reach from other threads is
+// changed inside zsim::WithLock.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +30,13 @@ public:
     static std::vector<std::string> TraceNames(bool fourChannels);
     bool HasTrace(const std::string& name) const;
 
-    // Sets a trace's record: raw data words, the ADC code in the high byte.
-    // An empty record is a trace without points.
-    void SetTrace(const std::string& name, std::vector<int16_t> words);
-    const std::vector<int16_t>& Trace(const std::string& name) const;
+    // A trace's record: its codes are the instrument's raw data words, signed
+    // 16-bit (-32768..32767), the ADC code in the high byte. An empty record
+    // is a trace without points. False for a trace the instrument lacks.
+    bool SetRecord(const std::string& trace, const std::vector<int32_t>& codes) override;
 
     // Whether a reply ends with a line feed after the block (default true).
     void SetFinalLineFeed(bool on) { m_finalLineFeed = on; }
-    // Replaces the whole reply to "*IDN?" (header included); empty: the real one.
-    void SetIdentityReply(const std::string& reply) { m_identityOverride = reply; }
 
     // The waveform transfer settings, as the last "WFSU" left them.
     struct Setup {
@@ -58,9 +58,10 @@ public:
     // error bit and answers nothing).
     const std::vector<std::string>& CommandErrors() const { return m_errors; }
 
-    void Receive(const std::string& message) override;
-
     static constexpr uint32_t kDescriptorLength = 346;
+
+protected:
+    void Handle(const std::string& message) override;
 
 private:
     enum class Header { Off, Short, Long };
@@ -69,16 +70,15 @@ private:
     // One query's answer, for the response to the message being executed.
     void Answer(std::string answer, bool block);
     void ParseSetup(const std::string& arguments);
-    std::string IdentityReply() const;
+    std::string IdentityAnswer() const;
+    const std::vector<int16_t>& Trace(const std::string& name) const;
 
     std::string m_model;
     std::string m_serial;
-    std::string m_firmware;
     bool m_fourChannels;
     bool m_finalLineFeed = true;
     std::vector<std::string> m_answers;  // of the message being executed
     bool m_blockLast = false;            // its last answer is a waveform block
-    std::string m_identityOverride;
     Header m_header = Header::Short;
     Setup m_setup;
     std::map<std::string, std::vector<int16_t>> m_traces;

@@ -6,18 +6,26 @@ namespace zsim {
 
 namespace {
 
-// "WAV STA 3" -> true and 3 when the message starts with `command` and a number follows.
-bool NumberAfter(const std::string& text, const std::string& command, unsigned& value) {
-    if (text.compare(0, command.size(), command) != 0 || text.size() == command.size()) {
-        return false;
-    }
+// "3" -> 3: digits (strtoul's number) and nothing after them.
+bool ParseNumber(const std::string& text, unsigned& value) {
     char* end = nullptr;
-    const unsigned long number = strtoul(text.c_str() + command.size(), &end, 10);
-    if (end == text.c_str() + command.size() || *end != '\0') {
+    const unsigned long number = strtoul(text.c_str(), &end, 10);
+    if (text.empty() || end == text.c_str() || *end != '\0') {
         return false;
     }
     value = static_cast<unsigned>(number);
     return true;
+}
+
+bool IsNumber(const std::string& text) {
+    unsigned value = 0;
+    return ParseNumber(text, value);
+}
+
+unsigned Number(const std::string& text) {
+    unsigned value = 0;
+    ParseNumber(text, value);
+    return value;
 }
 
 std::vector<std::string> ChannelNames() {
@@ -28,70 +36,75 @@ std::vector<std::string> ChannelNames() {
     return names;
 }
 
+// The instrument as data: what each query answers and what each setter takes.
+TableInstrument::Table Rhx6000Table() {
+    TableInstrument::Table table;
+    table.identityQuery = "MODEL?";
+    table.lineEnd = "\n";
+    table.recordQuery = "WAV OUT ";
+    table.properties = {
+        {"vmode", "", "VMODE?", "%\n", {}, nullptr, "DUAL"},
+        {"mode", "", "MOD?", "%\n", {}, nullptr, "STORAGE"},
+        {"pause", "PAUSE ", "PAUSE?", "%\n", {"ON", "OFF"}, nullptr, "OFF"},
+        {"start", "WAV STA ", "", "", {}, IsNumber, "0"},
+        {"end", "WAV END ", "", "", {}, IsNumber, std::to_string(Rhx6000::kBlocks - 1)},
+    };
+    return table;
+}
+
 }  // namespace
 
-Rhx6000::Rhx6000() {
+Rhx6000::Rhx6000() : TableInstrument(Rhx6000Table()) {
+    SetIdentity("RHX6104");
     for (const std::string& name : ChannelNames()) {
-        m_records[name] = DefaultRecord(name);
+        m_records[name];
+        SetRecord(name, DefaultRecord(name));
     }
 }
 
-Rhx6000::Record Rhx6000::DefaultRecord(const std::string& channel) {
+std::vector<int32_t> Rhx6000::DefaultRecord(const std::string& channel) {
     // A ramp that starts at a value of its own for every channel.
     unsigned seed = 0;
     for (char c : channel) {
         seed = seed * 31 + static_cast<unsigned char>(c);
     }
-    Record points;
+    std::vector<int32_t> codes(kPoints);
     for (size_t i = 0; i < kPoints; ++i) {
-        points[i] = static_cast<uint8_t>(seed + i);
+        codes[i] = static_cast<uint8_t>(seed + i);
     }
-    return points;
+    return codes;
 }
 
-bool Rhx6000::SetRecord(const std::string& channel, const Record& points) {
+bool Rhx6000::SetRecord(const std::string& channel, const std::vector<int32_t>& codes) {
     auto it = m_records.find(channel);
-    if (it == m_records.end()) {
+    if (it == m_records.end() || codes.size() != kPoints) {
         return false;
     }
-    it->second = points;
+    it->second.assign(codes.size(), '\0');
+    for (size_t i = 0; i < codes.size(); ++i) {
+        it->second[i] = static_cast<char>(codes[i] & 0xFF);
+    }
     return true;
 }
 
-void Rhx6000::SendRecord(const std::string& channel) {
-    auto it = m_records.find(channel);
-    if (it == m_records.end() || m_start > m_end || m_end >= kBlocks) {
-        return;  // nothing to send: the controller's read times out
-    }
-    const size_t block = kPoints / kBlocks;
-    const uint8_t* first = it->second.data() + m_start * block;
-    SendBlock(std::string(reinterpret_cast<const char*>(first), (m_end - m_start + 1) * block));
+unsigned Rhx6000::WaveStart() const {
+    return Number(PropertyValue("start"));
 }
 
-void Rhx6000::Receive(const std::string& message) {
-    m_received.push_back(message);
-    const std::string text = CommandText(message);
-    unsigned number = 0;
-    if (text == "MODEL?") {
-        Send(m_model + "\n");
-    } else if (text == "VMODE?") {
-        Send(m_verticalMode + "\n");
-    } else if (text == "MOD?") {
-        Send(m_mode + "\n");
-    } else if (text == "PAUSE?") {
-        Send(m_paused ? "ON\n" : "OFF\n");
-    } else if (text == "PAUSE ON") {
-        m_paused = true;
-    } else if (text == "PAUSE OFF") {
-        m_paused = false;
-    } else if (NumberAfter(text, "WAV STA ", number)) {
-        m_start = number;
-    } else if (NumberAfter(text, "WAV END ", number)) {
-        m_end = number;
-    } else if (text.compare(0, 8, "WAV OUT ") == 0) {
-        SendRecord(text.substr(8));
+unsigned Rhx6000::WaveEnd() const {
+    return Number(PropertyValue("end"));
+}
+
+bool Rhx6000::RecordReply(const std::string& channel, std::string& block) const {
+    auto it = m_records.find(channel);
+    const unsigned start = WaveStart();
+    const unsigned end = WaveEnd();
+    if (it == m_records.end() || start > end || end >= kBlocks) {
+        return false;  // nothing to send: the controller's read times out
     }
-    // Anything else is not understood and ignored, as the instrument does.
+    const size_t points = kPoints / kBlocks;
+    block = it->second.substr(start * points, (end - start + 1) * points);
+    return true;
 }
 
 }  // namespace zsim

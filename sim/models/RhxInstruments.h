@@ -1,6 +1,7 @@
 // Simulated RHX4402A/4403A and RVT8800/8800U oscilloscopes. Both speak one
-// dialect: "MODEL?", "<channel>?" answered "<channel> ON" or "<channel> OFF",
-// "MOD?", "PAU?", "PAU ON"/"PAU OFF", the "WAV" transfer settings and
+// dialect, which is all queries and state (see TableInstrument): "MODEL?",
+// "<channel>?" answered "<channel> ON" or "<channel> OFF", "MOD?", "PAU?",
+// "PAU ON"/"PAU OFF", the "WAV COD/STA/END" transfer settings and
 // "WAV OUT <channel>", which answers with the channel's waveform block.
 // Unknown commands are ignored; an unknown query gets no answer (a read then
 // times out). Tests set the state and read it back.
@@ -11,80 +12,70 @@
 #include <string>
 #include <vector>
 
-#include "../Instrument.h"
+#include "../TableInstrument.h"
 
 namespace zsim {
 
-class ZSIM_API RhxDialectInstrument : public Instrument {
+class ZSIM_API RhxDialectInstrument : public TableInstrument {
 public:
-    void Receive(const std::string& message) override;
-
-    // The reply to "MODEL?", sent exactly as given (line end included).
-    void SetModelReply(std::string reply) { m_model = std::move(reply); }
-    const std::string& ModelReply() const { return m_model; }
-
     // The acquisition mode that "MOD?" reports: "STORAGE", "ROLL", ...
-    void SetMode(std::string mode) { m_mode = std::move(mode); }
-    const std::string& Mode() const { return m_mode; }
+    void SetMode(std::string mode) { SetProperty("mode", std::move(mode)); }
+    const std::string& Mode() const { return PropertyValue("mode"); }
 
-    void SetPaused(bool paused) { m_paused = paused; }
-    bool Paused() const { return m_paused; }
-    // Every "PAU ON" and "PAU OFF" applied, in order.
-    const std::vector<std::string>& PauseCommands() const { return m_pauseCommands; }
+    void SetPaused(bool paused) { SetProperty("pause", paused ? "ON" : "OFF"); }
+    bool Paused() const { return PropertyValue("pause") == "ON"; }
+    // Every "PAU ON" and "PAU OFF" received, in order.
+    std::vector<std::string> PauseCommands() const;
 
     // The instrument's channels, in its own order.
     const std::vector<std::string>& ChannelNames() const { return m_channelNames; }
-    void SetChannelOn(const std::string& name, bool on) { m_channelOn[name] = on; }
-    bool ChannelOn(const std::string& name) const;
+    void SetChannelOn(const std::string& name, bool on) { SetProperty(name, on ? "ON" : "OFF"); }
+    bool ChannelOn(const std::string& name) const { return PropertyValue(name) == "ON"; }
     void SetAllChannels(bool on);
 
-    // The bytes that "WAV OUT <name>" answers with, as one message. A name
-    // without a block gets no answer.
-    void SetWaveformBlock(const std::string& name, std::string bytes) {
+    // The record's codes (see the family's class) sent as "WAV OUT" answers
+    // them; false for a channel the instrument does not have.
+    bool SetRecord(const std::string& channel, const std::vector<int32_t>& codes) override;
+    // The bytes that "WAV OUT <name>" answers with, as one message, for any
+    // name: replies no real instrument sends. A name without a block gets no
+    // answer.
+    void SetRecordReply(const std::string& name, std::string bytes) {
         m_blocks[name] = std::move(bytes);
     }
-    const std::string& WaveformBlock(const std::string& name) const;
 
     // The transfer settings as last set by "WAV COD", "WAV STA", "WAV END".
-    const std::string& Coding() const { return m_coding; }
-    const std::string& Start() const { return m_start; }
-    const std::string& End() const { return m_end; }
-
-    // Every command received, line end removed.
-    const std::vector<std::string>& Commands() const { return m_commands; }
+    const std::string& Coding() const { return PropertyValue("coding"); }
+    const std::string& Start() const { return PropertyValue("start"); }
+    const std::string& End() const { return PropertyValue("end"); }
 
 protected:
-    RhxDialectInstrument(std::string model, std::vector<std::string> channels);
+    // `bytesPerCode`: 2 sends each code as a word, most significant byte first.
+    RhxDialectInstrument(std::string identity, std::vector<std::string> channels,
+                         size_t bytesPerCode);
+    bool RecordReply(const std::string& channel, std::string& block) const override;
 
 private:
-    std::string m_model;
-    std::string m_mode = "STORAGE";
-    bool m_paused = false;
-    std::vector<std::string> m_pauseCommands;
     std::vector<std::string> m_channelNames;
-    std::map<std::string, bool> m_channelOn;
+    size_t m_bytesPerCode;
     std::map<std::string, std::string> m_blocks;
-    std::string m_coding, m_start, m_end;
-    std::vector<std::string> m_commands;
 };
 
-// RHX4402A/4403A: CH1 to CH4 and REF1 to REF4; 1024 words per channel.
+// RHX4402A/4403A: CH1 to CH4 and REF1 to REF4. A record is 1024 codes, each
+// the instrument's 16-bit word (0..65535).
 class ZSIM_API Rhx4402Instrument : public RhxDialectInstrument {
 public:
     static constexpr size_t kWords = 1024;
     // An RHX4402A in storage mode, running, with CH1 on and a ramp on every channel.
     Rhx4402Instrument();
-    // Sends the words most significant byte first.
-    void SetWaveform(const std::string& channel, const std::vector<uint16_t>& words);
 };
 
-// RVT8800/8800U: CH1, CH2, MEM1 and MEM2; 4096 bytes per channel.
+// RVT8800/8800U: CH1, CH2, MEM1 and MEM2. A record is 4096 codes, each an
+// 8-bit code (0..255).
 class ZSIM_API Rvt8800Instrument : public RhxDialectInstrument {
 public:
     static constexpr size_t kBytes = 4096;
     // An RVT8801 in storage mode, running, with CH1 on and a ramp on every channel.
     Rvt8800Instrument();
-    void SetWaveform(const std::string& channel, const std::vector<uint8_t>& bytes);
 };
 
 }  // namespace zsim

@@ -65,36 +65,39 @@ const char* NameOf(Tds300::Encoding encoding) {
 
 }  // namespace
 
-Tds300::Tds300(const std::string& model)
-    : m_identity("TEKTRONIX," + model + ",0,CF:91.1CT FV:v1.00") {
+Tds300::Tds300(const std::string& model) {
+    SetIdentity("TEKTRONIX," + model + ",0,CF:91.1CT FV:v1.00");
     for (const char* source : {"CH1", "CH2", "MATH", "REF1", "REF2"}) {
-        m_records[source] = DefaultRecord(source);
+        SetRecord(source, DefaultRecord(source));
     }
 }
 
-Tds300::Record Tds300::DefaultRecord(const std::string& source) {
+std::vector<int32_t> Tds300::DefaultRecord(const std::string& source) {
     unsigned seed = 0;
     for (char c : source) {
         seed = seed * 31 + static_cast<unsigned char>(c);
     }
-    Record points;
+    std::vector<int32_t> codes(kPoints);
     for (size_t i = 0; i < kPoints; ++i) {
-        points[i] = static_cast<uint8_t>(seed + 3 * i);
+        codes[i] = static_cast<uint8_t>(seed + 3 * i);
     }
-    return points;
+    return codes;
 }
 
-bool Tds300::SetRecord(const std::string& source, const Record& points) {
+bool Tds300::SetRecord(const std::string& source, const std::vector<int32_t>& codes) {
     const std::string name = SourceName(source);
-    if (name.empty()) {
+    if (name.empty() || codes.size() != kPoints) {
         return false;
     }
-    m_records[name] = points;
+    std::vector<uint8_t>& points = m_records[name];
+    points.resize(kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+        points[i] = static_cast<uint8_t>(codes[i] & 0xFF);
+    }
     return true;
 }
 
-void Tds300::Receive(const std::string& message) {
-    m_received.push_back(message);
+void Tds300::Handle(const std::string& message) {
     m_blockReply = kNoBlock;
     std::vector<std::string> replies;
     std::vector<std::string> subsystem;  // where a command without ":" continues
@@ -155,7 +158,11 @@ void Tds300::Execute(const std::vector<std::string>& path, const std::string& ar
     };
 
     if (path.size() == 1 && path[0] == "*IDN" && query) {
-        answer("*IDN", m_identity);
+        if (IdentityReply().empty()) {
+            answer("*IDN", Identity());
+        } else {
+            replies.push_back(IdentityReply());
+        }
     } else if (path.size() == 1 && Is(path[0], "HEADER", 4)) {
         if (query) {
             answer(":HEADER", s.headers ? "1" : "0");
@@ -227,7 +234,7 @@ std::string Tds300::Curve() const {
     if (first > last) {
         first = last;
     }
-    const Record& points = m_records.at(s.source);
+    const std::vector<uint8_t>& points = m_records.at(s.source);
     const bool isSigned = s.encoding == Encoding::RiBinary || s.encoding == Encoding::SriBinary ||
                           s.encoding == Encoding::Ascii;
     const bool swapped = s.encoding == Encoding::SriBinary || s.encoding == Encoding::SrpBinary;

@@ -8,7 +8,6 @@
 // instrument: read it with zsim::SessionAttribute.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,7 +20,6 @@ namespace zsim {
 class ZSIM_API Tds300 : public Instrument {
 public:
     static constexpr size_t kPoints = 1000;  // the longest record of the 320/350
-    typedef std::array<uint8_t, kPoints> Record;
 
     enum class Encoding { Ascii, RiBinary, RpBinary, SriBinary, SrpBinary };
 
@@ -36,24 +34,22 @@ public:
         unsigned recordLength = kPoints;
     };
 
-    // "TDS 320" or "TDS 350" (any text), with every record its own ramp.
+    // "TDS 320" or "TDS 350" (any text), with every record its own ramp. The
+    // identity is "TEKTRONIX,<model>,0,CF:91.1CT FV:v1.00"; an identity reply
+    // replaces the "*IDN?" answer, header included.
     explicit Tds300(const std::string& model = "TDS 320");
-
-    // The whole "*IDN?" answer, without header and line feed.
-    void SetIdentity(const std::string& identity) { m_identity = identity; }
-    const std::string& Identity() const { return m_identity; }
 
     Settings& State() { return m_settings; }
     const Settings& State() const { return m_settings; }
 
-    // The points of a source ("CH1", "MATH" or "MATH1", "REF2", ...); false for
-    // a source the instrument does not have.
-    bool SetRecord(const std::string& source, const Record& points);
-    static Record DefaultRecord(const std::string& source);
+    // A record is kPoints codes, each the instrument's 8-bit code (0..255, 128
+    // the centre line), of a source ("CH1", "MATH" or "MATH1", "REF2", ...);
+    // false for a source the instrument does not have or another length.
+    bool SetRecord(const std::string& source, const std::vector<int32_t>& codes) override;
+    static std::vector<int32_t> DefaultRecord(const std::string& source);
 
-    void Receive(const std::string& message) override;
-    // Every message received, as written.
-    const std::vector<std::string>& Received() const { return m_received; }
+protected:
+    void Handle(const std::string& message) override;
 
 private:
     // Runs one command of a message; a query appends its answer to `replies`.
@@ -61,10 +57,8 @@ private:
                  std::vector<std::string>& replies);
     std::string Curve() const;
 
-    std::string m_identity;
     Settings m_settings;
-    std::map<std::string, Record> m_records;
-    std::vector<std::string> m_received;
+    std::map<std::string, std::vector<uint8_t>> m_records;
     static constexpr size_t kNoBlock = static_cast<size_t>(-1);
     size_t m_blockReply = kNoBlock;  // which reply of the message is a binary curve
 };

@@ -50,7 +50,7 @@ Rig LeCroyRig(int seed) {
     for (size_t c = 0; c < rig.channels.size(); ++c) {
         // "WFSU SP,4,NP,12288" sends every 4th word; twelve equal codes make
         // 16 x code.
-        std::vector<int16_t> record(4 * 12288, static_cast<int16_t>(0x7F00));
+        std::vector<int32_t> record(4 * 12288, 0x7F00);
         std::vector<uint16_t> expected(1024);
         for (size_t k = 0; k < 1024; ++k) {
             const uint8_t code = Code(seed, c, k);
@@ -59,7 +59,7 @@ Rig LeCroyRig(int seed) {
             }
             expected[k] = static_cast<uint16_t>(16 * code);
         }
-        scope->SetTrace(rig.channels[c], record);
+        scope->SetRecord(rig.channels[c], record);
         rig.samples[rig.channels[c]] = expected;
     }
     rig.instrument = scope;
@@ -77,7 +77,7 @@ Rig Rhx4402Rig(int seed) {
         for (size_t i = 0; i < words.size(); ++i) {
             words[i] = static_cast<uint16_t>(Code(seed, c, i) << 8 | Code(seed + 1, c, i));
         }
-        scope->SetWaveform(rig.channels[c], words);
+        scope->SetRecord(rig.channels[c], std::vector<int32_t>(words.begin(), words.end()));
         rig.samples[rig.channels[c]] = words;  // delivered bit for bit
     }
     rig.instrument = scope;
@@ -97,7 +97,7 @@ Rig Rvt8800Rig(int seed) {
             bytes[i] = Code(seed, c, i);
             expected[i / 4] = static_cast<uint16_t>(expected[i / 4] + 4 * bytes[i]);
         }
-        scope->SetWaveform(rig.channels[c], bytes);
+        scope->SetRecord(rig.channels[c], std::vector<int32_t>(bytes.begin(), bytes.end()));
         rig.samples[rig.channels[c]] = expected;
     }
     rig.instrument = scope;
@@ -108,7 +108,7 @@ Rig Rvt8800Rig(int seed) {
 template <class Model>
 void FillByteRecords(Model& scope, Rig& rig, int seed) {
     for (size_t c = 0; c < rig.channels.size(); ++c) {
-        typename Model::Record record;
+        std::vector<int32_t> record(Model::kPoints);
         std::vector<uint16_t> expected(record.size());
         for (size_t i = 0; i < record.size(); ++i) {
             record[i] = Code(seed, c, i);

@@ -33,9 +33,9 @@ inline int16_t Word(unsigned code, uint8_t low = 0x0A) {
 
 // A record from which "WFSU SP,4,..." picks exactly `points`: each point at
 // every 4th position, with words between that would spoil any sample.
-inline std::vector<int16_t> Sparsed(const std::vector<int16_t>& points) {
-    std::vector<int16_t> record;
-    for (int16_t p : points) {
+inline std::vector<int32_t> Sparsed(const std::vector<int32_t>& points) {
+    std::vector<int32_t> record;
+    for (int32_t p : points) {
         record.push_back(p);
         for (int i = 0; i < 3; ++i) {
             record.push_back(Word(255, 0xFF));
@@ -44,8 +44,8 @@ inline std::vector<int16_t> Sparsed(const std::vector<int16_t>& points) {
     return record;
 }
 
-inline std::vector<int16_t> Codes(size_t count, unsigned code, uint8_t low = 0x0A) {
-    return std::vector<int16_t>(count, Word(code, low));
+inline std::vector<int32_t> Codes(size_t count, unsigned code, uint8_t low = 0x0A) {
+    return std::vector<int32_t>(count, Word(code, low));
 }
 
 // A host buffer with guard samples after the 1024.
@@ -80,7 +80,7 @@ struct RawReply {
     size_t descriptorBytes = 346;  // bytes actually sent before the points
     int64_t descriptorField = -1;  // value at offset 36 (-1: descriptorBytes)
     int64_t countField = -1;       // value at offset 116 (-1: the points sent)
-    std::vector<int16_t> points;
+    std::vector<int32_t> points;
     std::string tail = "\n";
 
     std::string Bytes() const {
@@ -96,7 +96,7 @@ struct RawReply {
         put32(descriptor, 116, static_cast<uint32_t>(countField < 0 ? points.size() : countField));
         descriptor.resize(descriptorBytes);
         std::string data;
-        for (int16_t p : points) {
+        for (int32_t p : points) {
             data += static_cast<char>(static_cast<uint16_t>(p) >> 8);
             data += static_cast<char>(p & 0xFF);
         }

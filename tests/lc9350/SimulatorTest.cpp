@@ -77,11 +77,11 @@ TEST(SimulatedLeCroy, IdentifiesWithItsResponseHeader) {
 
 TEST(SimulatedLeCroy, WaveformReplyHasTheWavedescLayout) {
     LeCroy93xx scope("9354AM");
-    std::vector<int16_t> record;
+    std::vector<int32_t> record;
     for (int i = 0; i < 40; ++i) {
-        record.push_back(static_cast<int16_t>(0x0A0A + i));
+        record.push_back(0x0A0A + i);
     }
-    scope.SetTrace("C3", record);
+    ASSERT_TRUE(scope.SetRecord("C3", record));
     const std::string reply = Answer(scope, "WFSU SP,4,NP,12288,FP,0,SN,0;C3:WAVEFORM?");
     const std::string head = "C3:WF ALL,#9000000366";  // 346 + 10 points of 2 bytes
     ASSERT_EQ(reply.compare(0, head.size(), head), 0) << reply.substr(0, 30);
@@ -118,6 +118,17 @@ TEST(SimulatedLeCroy, EmptyTraceIsADescriptorWithoutPoints) {
     ASSERT_EQ(reply.compare(0, 21, "M1:WF ALL,#9000000346"), 0);
     EXPECT_EQ(Be32(reply, 21 + 116), 0u);
     EXPECT_EQ(Be16(reply, 21 + 344), 9);  // not an input channel
+}
+
+TEST(SimulatedLeCroy, HoldsRecordsAndIdentityOfItsOwn) {
+    LeCroy93xx scope("9350AM", "935000411", "08.1.0");
+    EXPECT_EQ(scope.Identity(), "LECROY,9350AM,935000411,08.1.0");
+    EXPECT_TRUE(scope.SetRecord("C2", {0x0A0A}));
+    EXPECT_TRUE(scope.SetRecord("TD", {}));
+    for (const char* trace : {"C3", "C4", "M5", "c1", ""}) {
+        EXPECT_FALSE(scope.SetRecord(trace, {0x0A0A})) << trace;
+    }
+    EXPECT_EQ(Answer(scope, "C3:WF?"), "");
 }
 
 TEST(SimulatedLeCroy, UnknownCommandsAnswerNothing) {

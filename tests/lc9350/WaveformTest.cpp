@@ -73,22 +73,22 @@ TEST_F(WaveformTest, EveryEnumeratedChannelReadsFromOpenToClose) {
 
 struct ConversionCase {
     const char* name;
-    std::vector<int16_t> points;     // as the instrument sends them
+    std::vector<int32_t> points;     // as the instrument sends them
     std::vector<uint16_t> expected;  // the first samples; the rest are 0
     uint16_t everywhere;             // or: every one of the 1024 samples
 };
 
-std::vector<int16_t> Ramp(size_t count) {
-    std::vector<int16_t> points;
+std::vector<int32_t> Ramp(size_t count) {
+    std::vector<int32_t> points;
     for (size_t i = 0; i < count; ++i) {
         points.push_back(Word(static_cast<unsigned>(i)));
     }
     return points;
 }
 
-std::vector<int16_t> FirstGroup(std::vector<unsigned> codes) {
+std::vector<int32_t> FirstGroup(std::vector<unsigned> codes) {
     codes.resize(12, 0);
-    std::vector<int16_t> points;
+    std::vector<int32_t> points;
     for (unsigned code : codes) {
         points.push_back(Word(code));
     }
@@ -106,8 +106,8 @@ std::vector<uint16_t> RampSamples() {
     return samples;
 }
 
-std::vector<int16_t> SecondBytes() {
-    std::vector<int16_t> points;
+std::vector<int32_t> SecondBytes() {
+    std::vector<int32_t> points;
     const uint8_t lows[] = {0x00, 0xFF, 0x0A, 0x80, 0x7F, 0x01};
     for (size_t i = 0; i < 12288; ++i) {
         points.push_back(Word(128, lows[i % 6]));
@@ -119,7 +119,7 @@ class Conversion : public WaveformTest, public ::testing::WithParamInterface<Con
 
 TEST_P(Conversion, FoldsTwelvePointsIntoOneSample) {
     const ConversionCase& c = GetParam();
-    scope_->SetTrace("C2", Sparsed(c.points));
+    ASSERT_TRUE(scope_->SetRecord("C2", Sparsed(c.points)));
     Buffer buffer;
     ASSERT_EQ(Read(buffer, "C2"), 0);
     std::vector<uint16_t> expected(kSamples, c.everywhere);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST_F(WaveformTest, PartialGroupWithoutTheFactor) {
-    scope_->SetTrace("C1", Sparsed(Codes(5, 255)));
+    ASSERT_TRUE(scope_->SetRecord("C1", Sparsed(Codes(5, 255))));
     Buffer buffer;
     ASSERT_EQ(Read(buffer), 0);
     EXPECT_EQ(buffer.data[0], 5 * 255);
@@ -153,7 +153,7 @@ TEST_F(WaveformTest, PartialGroupWithoutTheFactor) {
 }
 
 TEST_F(WaveformTest, EmptyTraceIs1304WithAnAllZeroBuffer) {
-    scope_->SetTrace("M2", {});
+    ASSERT_TRUE(scope_->SetRecord("M2", {}));
     Buffer buffer;
     EXPECT_EQ(Read(buffer, "M2"), 1304);
     EXPECT_EQ(buffer.Samples(), std::vector<uint16_t>(kSamples, 0));
@@ -164,7 +164,7 @@ class FinalLineFeed : public WaveformTest, public ::testing::WithParamInterface<
 
 TEST_P(FinalLineFeed, MakesNoDifference) {
     scope_->SetFinalLineFeed(GetParam());
-    scope_->SetTrace("C4", Sparsed(Ramp(240)));
+    ASSERT_TRUE(scope_->SetRecord("C4", Sparsed(Ramp(240))));
     Buffer buffer;
     ASSERT_EQ(Read(buffer, "C4"), 0);
     for (unsigned k = 0; k < 20; ++k) {
@@ -179,7 +179,7 @@ TEST_F(WaveformTest, LineFeedsInsideTheBlockAndARepeatedReadOnTheSession) {
     // Every byte of the block after the descriptor is 10 (code 138 with low
     // byte 10): a read that stopped at a line feed would lose the trace. The
     // second read comes after the first switched the termination character on.
-    scope_->SetTrace("C1", Codes(4 * 12288, 138, 0x0A));
+    ASSERT_TRUE(scope_->SetRecord("C1", Codes(4 * 12288, 138, 0x0A)));
     for (int round = 0; round < 2; ++round) {
         Buffer buffer;
         ASSERT_EQ(Read(buffer), 0) << round;
@@ -252,7 +252,7 @@ TEST_F(RawReplies, PointCountAboveWhatWasAskedForConvertsTheFirst12288) {
     for (size_t sent : {size_t{12288}, size_t{20000}}) {
         RawReply reply;
         reply.points = Codes(12288, 128);
-        const std::vector<int16_t> surplus = Codes(sent - 12288, 255);
+        const std::vector<int32_t> surplus = Codes(sent - 12288, 255);
         reply.points.insert(reply.points.end(), surplus.begin(), surplus.end());
         reply.countField = 20000;  // the surplus need not even have arrived
         Buffer buffer;

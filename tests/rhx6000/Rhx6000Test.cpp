@@ -50,12 +50,12 @@ struct IdCase {
 class Rhx6000IdentifyTest : public Rhx6000Test, public ::testing::WithParamInterface<IdCase> {};
 
 TEST_P(Rhx6000IdentifyTest, ModelPrefixDecides) {
-    scope_->SetModel(GetParam().model);
+    scope_->SetIdentity(GetParam().model);
     int32_t handle = 0;
     EXPECT_EQ(P().Open("DEV7", &handle), GetParam().result);
     // Also a refused instrument has its session handed out and left open.
     EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(handle)));
-    EXPECT_EQ(scope_->Received().back(), "MODEL?");
+    EXPECT_EQ(scope_->Commands().back(), "MODEL?");
     EXPECT_EQ(P().Close(handle), 0);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Rhx6000Test, VerticalModeChoosesTheChannels) {
         std::vector<Channel> channels;
         EXPECT_EQ(ztest::Enumerate(P(), handle_, channels), 0) << c.vmode;
         EXPECT_EQ(channels, c.names) << c.vmode;
-        EXPECT_EQ(scope_->Received().back(), "VMODE?");
+        EXPECT_EQ(scope_->Commands().back(), "VMODE?");
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(Rhx6000Test, RunningInstrumentIsPausedForTheTransferAndResumed) {
     ASSERT_EQ(Read("CH2"), 0);
     EXPECT_EQ(ztest::Dialogue(zsim::Transcript()), ReadDialogue("CH2", true));
     EXPECT_FALSE(scope_->Paused());
-    const Rhx6000::Record points = Rhx6000::DefaultRecord("CH2");
+    const std::vector<int32_t> points = Rhx6000::DefaultRecord("CH2");
     for (size_t k = 0; k < kPoints; ++k) {
         ASSERT_EQ(samples_[k], points[k] * 16) << k;
     }
@@ -160,7 +160,7 @@ TEST_F(Rhx6000Test, PausedInstrumentStaysPaused) {
 }
 
 TEST_F(Rhx6000Test, PointsAreScaledBySixteen) {
-    Rhx6000::Record points{};
+    std::vector<int32_t> points(kPoints);
     const uint8_t codes[] = {0x00, 0x01, 0x80, 0xFF, 0x0A, 0x0D};  // line ends are data too
     for (size_t k = 0; k < kPoints; ++k) {
         points[k] = codes[k % 6];
@@ -236,9 +236,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PauseOff", ztest::WriteFault("PAUSE OFF"), 1230, "WAV OUT CH1", true, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+TEST_F(Rhx6000Test, RecordsOnlyOfItsOwnChannelsAndLength) {
+    EXPECT_TRUE(scope_->SetRecord("REF20", std::vector<int32_t>(kPoints, 7)));
+    EXPECT_FALSE(scope_->SetRecord("REF21", std::vector<int32_t>(kPoints, 7)));
+    EXPECT_FALSE(scope_->SetRecord("ch1", std::vector<int32_t>(kPoints, 7)));
+    EXPECT_FALSE(scope_->SetRecord("CH1", std::vector<int32_t>(kPoints - 1, 7)));
+    EXPECT_FALSE(scope_->SetRecord("CH1", std::vector<int32_t>(kPoints + 1, 7)));
+}
+
 TEST_F(Rhx6000Test, UnknownChannelIsSentAllTheSame) {
     EXPECT_EQ(Read("CH9"), 1231);  // the instrument has nothing to send
-    EXPECT_EQ(scope_->Received().back(), "WAV OUT CH9");
+    EXPECT_EQ(scope_->Commands().back(), "WAV OUT CH9");
     EXPECT_TRUE(Untouched());
 }
 
@@ -268,7 +276,7 @@ TEST_F(Rhx6000Test, OpenEnumerateReadCloseOnAnotherInstrument) {
     uint16_t samples[kPoints];
     for (const Channel& channel : channels) {
         ASSERT_EQ(plugin.ReadWaveform(handle, channel.name.c_str(), samples, 0), 0);
-        const Rhx6000::Record points = Rhx6000::DefaultRecord(channel.name);
+        const std::vector<int32_t> points = Rhx6000::DefaultRecord(channel.name);
         EXPECT_EQ(samples[0], points[0] * 16) << channel.name;
         EXPECT_EQ(samples[kPoints - 1], points[kPoints - 1] * 16) << channel.name;
     }

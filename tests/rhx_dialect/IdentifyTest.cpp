@@ -57,7 +57,7 @@ class IdentifyTest : public RhxTest, public ::testing::WithParamInterface<Identi
 TEST_P(IdentifyTest, ModelReplyDecides) {
     const IdentifyCase& c = GetParam();
     Place(c.family);
-    scope_->SetModelReply(c.reply);
+    scope_->SetIdentityReply(c.reply);
     handle_ = -1;
     EXPECT_EQ(P().Open("DEV7", &handle_), c.result);
     EXPECT_EQ(Commands(), std::vector<std::string>{"MODEL?"});

@@ -20,9 +20,6 @@ class WaveformTest : public RhxTest {
 protected:
     WaveformTest() { std::fill(std::begin(samples_), std::end(samples_), kUntouched); }
 
-    zsim::Rhx4402Instrument& Rhx() { return static_cast<zsim::Rhx4402Instrument&>(*scope_); }
-    zsim::Rvt8800Instrument& Rvt() { return static_cast<zsim::Rvt8800Instrument&>(*scope_); }
-
     int32_t Read(const char* channel) { return P().ReadWaveform(handle_, channel, samples_, 0); }
     bool Untouched() const {
         return std::all_of(std::begin(samples_), std::end(samples_),
@@ -86,7 +83,7 @@ TEST_F(WaveformTest, RhxWordsArriveBigEndianAndAreStoredBitForBit) {
     words[1] = 0xFFFE;
     words[2] = 0x8000;
     words[1023] = 0x00FF;
-    Rhx().SetWaveform("REF4", words);
+    ASSERT_TRUE(scope_->SetRecord("REF4", std::vector<int32_t>(words.begin(), words.end())));
     OpenScope();
     ASSERT_EQ(Read("REF4"), 0);
     EXPECT_EQ(samples_[0], 4660);
@@ -99,7 +96,7 @@ TEST_F(WaveformTest, RhxWordsArriveBigEndianAndAreStoredBitForBit) {
 
 TEST_F(WaveformTest, ChannelNameIsSentUnchecked) {
     Place(Family::Rhx4402);
-    scope_->SetWaveformBlock("XYZ", std::string(2048, '\x01'));
+    scope_->SetRecordReply("XYZ", std::string(2048, '\x01'));
     OpenScope();
     ASSERT_EQ(Read("XYZ"), 0);
     EXPECT_EQ(Commands()[6], "WAV OUT XYZ");
@@ -136,7 +133,7 @@ TEST_F(WaveformTest, RvtSumsEachGroupOfFourTimesFour) {
     }
     const uint8_t last[4] = {10, 20, 30, 40};
     std::copy(last, last + 4, bytes.end() - 4);
-    Rvt().SetWaveform("CH2", bytes);
+    ASSERT_TRUE(scope_->SetRecord("CH2", std::vector<int32_t>(bytes.begin(), bytes.end())));
     OpenScope();
     ASSERT_EQ(Read("CH2"), 0);
     EXPECT_EQ(samples_[0], 40);

@@ -123,7 +123,7 @@ TEST_F(Tds300Test, ReadSetsTheTransferUpAndCopiesThePoints) {
     EXPECT_EQ(state.stop, 1000u);
     EXPECT_EQ(state.recordLength, 1000u);
 
-    const Tds300::Record points = Tds300::DefaultRecord("REF2");
+    const std::vector<int32_t> points = Tds300::DefaultRecord("REF2");
     for (size_t i = 0; i < kPoints; ++i) {
         ASSERT_EQ(samples_[i], points[i] * 16) << i;
     }
@@ -131,7 +131,7 @@ TEST_F(Tds300Test, ReadSetsTheTransferUpAndCopiesThePoints) {
 }
 
 TEST_F(Tds300Test, PointsAreScaledBySixteen) {
-    Tds300::Record points{};
+    std::vector<int32_t> points(kPoints);
     const uint8_t codes[] = {0x00, 0x01, 0x80, 0xFF, 0x0A};  // a line feed is data too
     for (size_t i = 0; i < kPoints; ++i) {
         points[i] = codes[i % 5];
@@ -256,7 +256,7 @@ TEST_F(Tds300Test, OpenEnumerateReadCloseOnA350) {
     ASSERT_EQ(ztest::Enumerate(P(), handle, channels), 0);
     for (const Channel& channel : channels) {
         ASSERT_EQ(P().ReadWaveform(handle, channel.name.c_str(), samples_, 0), 0);
-        const Tds300::Record points =
+        const std::vector<int32_t> points =
             Tds300::DefaultRecord(channel.name == "MATH1" ? "MATH" : channel.name);
         EXPECT_EQ(samples_[0], points[0] * 16) << channel.name;
         EXPECT_EQ(samples_[kPoints - 1], points[kPoints - 1] * 16) << channel.name;
@@ -292,6 +292,19 @@ TEST(Tds300Model, AnswersAsTheInstrumentDoes) {
     EXPECT_EQ(static_cast<uint8_t>(window[5]), Tds300::DefaultRecord("REF1")[10] ^ 0x80);
     EXPECT_EQ(answer("DATA:SOURCE MATH3;SOURCE?;:HEADER?"), "REF1;0\n");
     EXPECT_EQ(answer("*IDN?"), "TEKTRONIX,TDS 320,0,CF:91.1CT FV:v1.00\n");
+    scope.SetIdentityReply("*IDN SOMEONE,ELSE");
+    EXPECT_EQ(answer("*IDN?;HEADER?"), "*IDN SOMEONE,ELSE;0\n");
+}
+
+TEST(Tds300Model, HoldsRecordsOfItsOwnSourcesOnly) {
+    Tds300 scope;
+    for (const char* source : {"CH1", "CH2", "MATH", "math1", "REF1", "REF2"}) {
+        EXPECT_TRUE(scope.SetRecord(source, std::vector<int32_t>(kPoints, 1))) << source;
+    }
+    for (const char* source : {"CH3", "MATH2", "REF3", ""}) {
+        EXPECT_FALSE(scope.SetRecord(source, std::vector<int32_t>(kPoints, 1))) << source;
+    }
+    EXPECT_FALSE(scope.SetRecord("CH1", std::vector<int32_t>(kPoints - 1, 1)));
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ std::string ProgramDirectory() {
 namespace {
 typedef void (*StepFn)(uint32_t);
 StepFn g_benchStep = nullptr;
+typedef size_t (*RowCountFn)();
+typedef const char* (*RowFieldFn)(size_t, const char*);
+RowCountFn g_rowCount = nullptr;
+RowFieldFn g_rowField = nullptr;
 }  // namespace
 
 std::string SimulatorPath() {
@@ -131,6 +135,8 @@ bool LoadSimulatedBench(std::string& error, bool global) {
         recording(0);
     }
     g_benchStep = reinterpret_cast<StepFn>(FindSymbol(library, "zsim_SetDemoStep"));
+    g_rowCount = reinterpret_cast<RowCountFn>(FindSymbol(library, "zsim_DemoRowCount"));
+    g_rowField = reinterpret_cast<RowFieldFn>(FindSymbol(library, "zsim_DemoRowField"));
     return true;  // kept loaded: the plug-ins' sessions live in it
 }
 
@@ -138,6 +144,24 @@ void SetBenchStep(uint32_t step) {
     if (g_benchStep != nullptr) {
         g_benchStep(step);
     }
+}
+
+std::vector<BenchRow> BenchRows() {
+    std::vector<BenchRow> rows;
+    if (g_rowCount == nullptr || g_rowField == nullptr) {
+        return rows;
+    }
+    const size_t count = g_rowCount();
+    for (size_t i = 0; i < count; ++i) {
+        auto field = [&](const char* name) {
+            const char* text = g_rowField(i, name);
+            return std::string(text != nullptr ? text : "");
+        };
+        rows.push_back(BenchRow{field("address"), field("resource"), field("plugin"),
+                                field("instrument"), field("tour"), field("signals"),
+                                field("terminator")});
+    }
+    return rows;
 }
 
 }  // namespace zhost

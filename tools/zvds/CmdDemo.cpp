@@ -12,6 +12,7 @@
 #include "Context.h"
 #include "Families.h"
 #include "Instrument.h"
+#include "PluginLibrary.h"
 #include "Trace.h"
 
 #if defined(_WIN32)
@@ -28,20 +29,6 @@ namespace {
 
 struct DemoOptions {
     std::string dir = "zvds-demo";
-};
-
-struct BenchEntry {
-    const char* plugin;
-    const char* address;
-    const char* instrument;
-};
-
-// The simulated bench: one instrument of each family at a fixed address.
-const BenchEntry kBench[] = {
-    {"lc9350", "DEV1", "LeCroy 9354"},       {"lc9350", "DEV2", "LeCroy 9350"},
-    {"rhx4402", "DEV3", "RHX4403A"},         {"rhx6000", "DEV4", "RHX6000 (dual)"},
-    {"tds300", "DEV5", "Tektronix TDS 320"}, {"rvt8800", "DEV6", "RVT8801"},
-    {"tds300", "COM1", "TDS 320 (serial)"},
 };
 
 // Creates a folder and its missing parents; false when that fails.
@@ -84,8 +71,20 @@ int RunDemo(const DemoOptions& o) {
     snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8s  %-12s %s\n", "plug-in", "addr",
              "instrument", "result", "channels", "read", "samples");
     summary << row;
-    for (const BenchEntry& e : kBench) {
-        auto plugin = LoadPlugin(e.plugin, error);
+    // The tour: the simulator's rows that carry a label of the demo's, in the
+    // bench's order.
+    const std::vector<zhost::BenchRow> bench = zhost::BenchRows();
+    if (bench.empty()) {
+        std::cerr << "zvds: the simulated VISA library has no demonstration bench\n";
+        return kInstrumentFailure;
+    }
+    for (const zhost::BenchRow& stop : bench) {
+        if (stop.tour.empty()) {
+            continue;
+        }
+        const char* name = stop.plugin.c_str();
+        const std::string& address = stop.address;
+        auto plugin = LoadPlugin(name, error);
         if (!plugin) {
             std::cerr << "zvds: " << error << "\n";
             status = kInstrumentFailure;
@@ -98,7 +97,7 @@ int RunDemo(const DemoOptions& o) {
         std::vector<Trace> traces;
         const std::string time = IsoTime(std::chrono::system_clock::now());
         {
-            Session session(*plugin, e.address, result);
+            Session session(*plugin, address, result);
             if (session.IsOpen()) {
                 channels = plugin->Channels(session.Handle(), result);
                 for (size_t i = 0; i < channels.size() && traces.size() < 2 && result == 0; ++i) {
@@ -110,9 +109,9 @@ int RunDemo(const DemoOptions& o) {
                 }
             }
         }
-        std::cout << e.plugin << " at " << e.address << " (" << e.instrument << "): ";
+        std::cout << name << " at " << address << " (" << stop.tour << "): ";
         if (result != 0) {
-            std::cout << plugin->Message(result, e.address) << "\n";
+            std::cout << plugin->Message(result, address) << "\n";
             status = kInstrumentFailure;
         } else {
             std::cout << channels.size() << " channels:";
@@ -125,20 +124,20 @@ int RunDemo(const DemoOptions& o) {
                           << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
                           << Preview(t.samples, 64, fullScale) << "\n";
             }
-            const std::string base = dir + "/" + e.plugin + "-" + e.address;
+            const std::string base = dir + "/" + name + "-" + address;
             std::vector<std::string> names;
             for (const Trace& t : traces) {
                 names.push_back(t.channel);
             }
-            const CaptureWriter writer(Format::kCsv, PluginFileName(e.plugin),
-                                       family ? family->familyName : "", e.address, names);
+            const CaptureWriter writer(Format::kCsv, PluginFileName(name),
+                                       family ? family->familyName : "", address, names);
             std::string csv;
             writer.Begin(csv);
             writer.Append(Capture{1, time, &traces, nullptr}, csv);
             std::ostringstream svg;
             WriteSvg(svg, traces,
-                     PlotLabel{family ? family->familyName : e.plugin, PluginFileName(e.plugin),
-                               e.address, time, fullScale});
+                     PlotLabel{family ? family->familyName : name, PluginFileName(name), address,
+                               time, fullScale});
             if (!WriteFile(base + ".csv", csv) || !WriteFile(base + ".svg", svg.str())) {
                 status = kInstrumentFailure;
             }
@@ -157,8 +156,8 @@ int RunDemo(const DemoOptions& o) {
         std::string samples = traces.empty() ? "-"
                                              : std::to_string(points) + " x " + std::to_string(lo) +
                                                    ".." + std::to_string(hi);
-        snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8zu  %-12s %s\n", e.plugin, e.address,
-                 e.instrument, result ? std::to_string(result).c_str() : "ok", channels.size(),
+        snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8zu  %-12s %s\n", name, address.c_str(),
+                 stop.tour.c_str(), result ? std::to_string(result).c_str() : "ok", channels.size(),
                  read.c_str(), samples.c_str());
         summary << row;
     }
