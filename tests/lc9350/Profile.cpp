@@ -82,9 +82,9 @@ FamilyProfile Make() {
                      "CHDR OFF\nWFSU SP,4,NP,12288,FP,0,SN,0\nC1:WAVEFORM?\n", 0};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.rememberedModel = &kRemembered;
-    p.bench = {{"DEV1", "GPIB0::1::INSTR", k9354Channels, 1024, "*IDN?", "9354AM"},
-               {"DEV2", "GPIB0::2::INSTR", k9350Channels, 1024, "*IDN?", "9350AM"},
-               {"COM2", "ASRL2::INSTR", k9354Channels, 1024, "*IDN?", "9354AM"}};
+    p.bench = {{"DEV1", "GPIB0::1::INSTR", k9354Channels, 1024, "*IDN?", "*IDN LECROY,9354AM,"},
+               {"DEV2", "GPIB0::2::INSTR", k9350Channels, 1024, "*IDN?", "*IDN LECROY,9350AM,"},
+               {"COM2", "ASRL2::INSTR", k9354Channels, 1024, "*IDN?", "*IDN LECROY,9354AM,"}};
     p.failingChannel = &kFailing;
     p.tracedBlock = &kTraced;
     return p;
