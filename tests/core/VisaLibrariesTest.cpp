@@ -7,7 +7,7 @@ namespace {
 
 TEST(VisaLibrariesTest, OursComesAfterEveryVendorBesideThePlugin) {
     const std::vector<std::string> names =
-        zvds::VisaLibraryCandidates("/opt/zvds/lib/zvds/plugins/libdso_lc9350.so");
+        zvds::VisaLibraryCandidates("/opt/zvds/lib/zvds/plugins/libdso_test.so");
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(names.front(), "libivivisa.so.7");
     EXPECT_EQ(names[names.size() - 2], "/opt/zvds/lib/zvds/plugins/libzvds_pyvisa.so");
