@@ -3,10 +3,14 @@
 # terminator: the plug-in identifies it over COM1 through libzvds_pyvisa.so and
 # pyvisa-py, reads its channels twice in a row with the same samples as the
 # simulated bench in-process, without waiting for a time-out, and a plain
-# PyVISA script gets its identity. Usage: served_bench_test.sh ZVDS PYVISA_CLIENT_SCRIPT
+# PyVISA script gets its identity. Usage:
+#   served_bench_test.sh ZVDS PYVISA_CLIENT_SCRIPT ROW...
+# a ROW per family, "family|address|channels|query|part of the reply|query of
+# a long block" (the last one may be empty: tests/CMakeLists.txt makes them).
 set -u
 zvds=$1
 client=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -69,16 +73,23 @@ quick() {
   [ $(($(date +%s) - start)) -lt 8 ]
 }
 
-for row in "lc9350 DEV1 C1,C2 *IDN? 9354" "rhx4402 DEV3 CH1,CH2,REF1 MODEL? RHX4403A" \
-  "rhx6000 DEV4 CH1,CH2 MODEL? RHX6" "tds300 DEV5 CH1,CH2 *IDN? TDS 320" \
-  "rvt8800 DEV6 CH1,CH2,MEM1 MODEL? RVT8801"; do
+first_family="" first_address=""
+block_family="" block_address="" block_channels="" block_query=""
+for row in "$@"; do
+  old_ifs=$IFS
+  IFS='|'
   set -f
   # shellcheck disable=SC2086
   set -- $row
   set +f
-  family=$1 address=$2 channels=$3 query=$4
-  shift 4
-  expected=$*
+  IFS=$old_ifs
+  family=$1 address=$2 channels=$3 query=$4 expected=$5 block=${6:-}
+  if [ -z "$first_family" ]; then
+    first_family=$family first_address=$address
+  fi
+  if [ -n "$block" ] && [ -z "$block_family" ]; then
+    block_family=$family block_address=$address block_channels=$channels block_query=$block
+  fi
   check "$family reference read" reference "$family" "$address" "$channels"
   for terminator in lf crlf none; do
     serve "$address" "$terminator"
@@ -88,7 +99,7 @@ for row in "lc9350 DEV1 C1,C2 *IDN? 9354" "rhx4402 DEV3 CH1,CH2,REF1 MODEL? RHX4
     check "$family read, $terminator" same_samples "$family" "$channels"
     # Once: a system port with nothing on it (pyvisa-py lists /dev/ttyS0
     # where it exists) costs each plug-in its 10 s identification time-out.
-    if [ "$family" = tds300 ] && [ "$terminator" = lf ]; then
+    if [ "$family" = "$first_family" ] && [ "$terminator" = lf ]; then
       check "$family found by scan over pyvisa-py" found_by_scan "$family"
     fi
     check "PyVISA script on $address, $terminator" /usr/bin/python3 "$client" "$device" \
@@ -96,29 +107,33 @@ for row in "lc9350 DEV1 C1,C2 *IDN? 9354" "rhx4402 DEV3 CH1,CH2,REF1 MODEL? RHX4
     stop
   done
 done
+[ -n "$first_family" ] || { echo "no rows"; exit 1; }
+[ -n "$block_family" ] || { echo "no family with a long block"; exit 1; }
 
 # The instrument gone: the plug-in fails cleanly, and a new one is good.
-serve DEV5 lf
+serve "$first_address" lf
 export ZVDS_SERIAL_1="$device"
 stop
 check "probe with nobody serving fails with 1220" sh -c \
-  "! \"$zvds\" probe tds300 COM1 && true"
-serve DEV5 lf
+  "! \"$zvds\" probe $first_family COM1 && true"
+serve "$first_address" lf
 export ZVDS_SERIAL_1="$device"
-check "probe after a restart" quick "$zvds" probe tds300 COM1
+check "probe after a restart" quick "$zvds" probe "$first_family" COM1
 stop
 
-# The server killed in the middle of the LeCroy's 25 kB block (pyvisa-py takes
-# it byte by byte, so it is on the line for about a tenth of a second): the
-# plug-in's 1231 or 1236 without a time-out, and a read after a restart is good.
+# The server killed in the middle of a long block (the LeCroy's 25 kB:
+# pyvisa-py takes it byte by byte, so it is on the line for about a tenth of a
+# second): the plug-in's 1231 or 1236 without a time-out, and a read after a
+# restart is good.
 cut_short() {
   rm -f "$work/trace"
   start=$(date +%s)
-  "$zvds" read lc9350 COM1 C1 --visa pyvisa --trace "$work/trace" -o "$work/cut.csv" \
+  "$zvds" read "$block_family" COM1 "${block_channels%%,*}" --visa pyvisa --trace "$work/trace" \
+    -o "$work/cut.csv" \
     >"$work/cut.out" 2>&1 &
   reader=$!
   for _ in $(seq 1000); do
-    grep -q 'WAVEFORM?' "$work/trace" 2>/dev/null && break
+    grep -qF "$block_query" "$work/trace" 2>/dev/null && break
     sleep 0.01
   done
   sleep 0.05
@@ -131,12 +146,12 @@ cut_short() {
     grep -Eq 'Error (reading from instrument|interpreting instrument response) in device COM1' \
       "$work/cut.out"
 }
-serve DEV1 lf
+serve "$block_address" lf
 export ZVDS_SERIAL_1="$device"
 check "a block cut short by the server's end fails with 1231 or 1236" cut_short
-serve DEV1 lf
+serve "$block_address" lf
 export ZVDS_SERIAL_1="$device"
-check "a read after the restart is good" same_samples lc9350 C1,C2
+check "a read after the restart is good" same_samples "$block_family" "$block_channels"
 stop
 
 echo "$passed passed, $failed failed"

@@ -1,22 +1,20 @@
-// Bad input at the exports, one table over all five plug-ins: every row gives
+// Bad input at the exports, one table over every plug-in: every row gives
 // a defined result in each plug-in, crashes nothing, leaves the host's buffer
 // alone when it fails and leaves a good session usable.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <climits>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "Families.h"
+#include "FamilyProfile.h"
 #include "SimFixture.h"
 
 namespace {
 
-using reliability::Families;
-using reliability::Family;
+using ztest::FamilyProfile;
 
 constexpr uint16_t kSentinel = 0xBEEF;
 constexpr size_t kSamples = 1024 + 32;
@@ -26,7 +24,7 @@ constexpr char kGuardByte = '\x7E';
 
 // What one row sees: the plug-in, a good open session, a closed one.
 struct Context {
-    const Family* family;
+    const FamilyProfile* family;
     ztest::Plugin* plugin;
     int32_t handle;
     int32_t closed;
@@ -63,19 +61,34 @@ int32_t Message(Context& c, const char* device, int32_t number) {
 const std::string kLongText(100000, 'C');
 const std::string kLongDevice(5000, 'D');
 
-using Results = std::array<int32_t, 5>;
+// A row's result: the same in every plug-in, or as the family's profile says.
+struct Results {
+    enum Kind { kAll, kTalks, kUnknownChannel } kind;
+    int32_t n;
+    int32_t For(const FamilyProfile& family) const {
+        switch (kind) {
+            case kAll:
+                return n;
+            case kTalks:
+                return family.channelsFromInstrument ? n : 0;
+            case kUnknownChannel:
+                return family.unknownChannelResult;
+        }
+        return -1;
+    }
+};
 Results All(int32_t n) {
-    return {{n, n, n, n, n}};
+    return {Results::kAll, n};
 }
 // Channel lists that come from the instrument need a session; fixed ones do not.
 Results TalksFails(int32_t n) {
-    return {{0, n, n, 0, n}};
+    return {Results::kTalks, n};
 }
-// A channel the instrument does not know: no answer comes and the read times
-// out; the TDS ignores the unknown data source and sends the last one again.
-const Results kUnknownChannel = {{1231, 1231, 1231, 0, 1231}};
+// A channel the instrument does not know: mostly no answer comes and the read
+// times out; an instrument may also ignore it and send the last one again.
+const Results kUnknownChannel = {Results::kUnknownChannel, 0};
 
-// The expected result in each plug-in, in the order of Families().
+// One bad input, and the result it gives.
 struct Row {
     const char* what;
     int32_t (*run)(Context& c);
@@ -177,14 +190,13 @@ const Row kRows[] = {
      All(0)},
 };
 
-class BadInputTest : public ::testing::TestWithParam<const Family*> {};
+class BadInputTest : public ::testing::TestWithParam<const FamilyProfile*> {};
 
 TEST_P(BadInputTest, EveryRowGivesItsResult) {
-    const Family& family = *GetParam();
-    const size_t index = static_cast<size_t>(&family - Families().data());
-    ztest::Plugin& plugin = reliability::PluginOf(family);
+    const FamilyProfile& family = *GetParam();
+    ztest::Plugin& plugin = ztest::FamilyPlugin(family);
     zsim::Reset();
-    reliability::Bench bench = family.make(false);
+    ztest::GoodInstrument bench = family.make(false);
     zsim::AddInstrument(family.resource, bench.instrument);
 
     Context c{&family, &plugin, 0, 0, {}, {}};
@@ -196,13 +208,13 @@ TEST_P(BadInputTest, EveryRowGivesItsResult) {
 
     t_context = &c;
     for (const Row& row : kRows) {
-        SCOPED_TRACE(std::string(family.name) + ": " + row.what);
+        SCOPED_TRACE(std::string(family.Name()) + ": " + row.what);
         c.buffer.assign(kSamples, kSentinel);
         c.message = "<not called>";
         c.guardIntact = true;
         c.callbacks = 0;
         const int32_t result = row.run(c);
-        EXPECT_EQ(result, row.expected[index]);
+        EXPECT_EQ(result, row.expected.For(family));
         if (result != 0) {
             EXPECT_EQ(c.buffer, std::vector<uint16_t>(kSamples, kSentinel)) << "buffer touched";
         }
@@ -224,11 +236,9 @@ TEST_P(BadInputTest, EveryRowGivesItsResult) {
     zsim::Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, BadInputTest,
-                         ::testing::Values(&Families()[0], &Families()[1], &Families()[2],
-                                           &Families()[3], &Families()[4]),
-                         [](const ::testing::TestParamInfo<const Family*>& info) {
-                             return std::string(info.param->name);
+INSTANTIATE_TEST_SUITE_P(Plugins, BadInputTest, ::testing::ValuesIn(ztest::Profiles()),
+                         [](const ::testing::TestParamInfo<const FamilyProfile*>& info) {
+                             return std::string(info.param->Name());
                          });
 
 }  // namespace

@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "Families.h"
+#include "FamilyProfile.h"
 #include "SimFixture.h"
 
 namespace {
 
-using reliability::Families;
-using reliability::Family;
 using zsim::Call;
 using zsim::CallRecord;
 using zsim::FaultKind;
+using ztest::FamilyProfile;
 
 constexpr uint16_t kSentinel = 0xBEEF;
 constexpr size_t kGuard = 32;  // samples after the point count that stay as they were
@@ -48,33 +47,33 @@ struct Outcome {
     std::vector<CallRecord> transcript;
     std::vector<ztest::Channel> channels;
     std::vector<uint16_t> buffer;
-    reliability::Bench bench;
+    ztest::GoodInstrument bench;
 };
 
 struct Param {
-    const Family* family;
+    const FamilyProfile* family;
     Export exported;
     bool paused;  // the instrument is paused before the call
 };
 
 void PrintTo(const Param& p, std::ostream* os) {
-    *os << p.family->name << " " << ExportName(p.exported) << (p.paused ? " paused" : "");
+    *os << p.family->Name() << " " << ExportName(p.exported) << (p.paused ? " paused" : "");
 }
 
 std::string ParamName(const ::testing::TestParamInfo<Param>& info) {
-    std::string name = std::string(info.param.family->name) + "_" +
+    std::string name = std::string(info.param.family->Name()) + "_" +
                        (ExportName(info.param.exported) + 5) + (info.param.paused ? "_Paused" : "");
     return name;
 }
 
 std::vector<Param> AllParams() {
     std::vector<Param> params;
-    for (const Family& family : Families()) {
+    for (const FamilyProfile* family : ztest::Profiles()) {
         for (Export e :
              {Export::Open, Export::EnumValidChannels, Export::ReadWaveform, Export::Close}) {
-            params.push_back({&family, e, false});
-            if (family.HasPause()) {
-                params.push_back({&family, e, true});
+            params.push_back({family, e, false});
+            if (family->HasPause()) {
+                params.push_back({family, e, true});
             }
         }
     }
@@ -135,13 +134,13 @@ std::vector<std::string> Writes(const std::vector<CallRecord>& records, size_t u
 
 class FaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
-    const Family& F() const { return *GetParam().family; }
-    ztest::Plugin& P() const { return reliability::PluginOf(F()); }
+    const FamilyProfile& F() const { return *GetParam().family; }
+    ztest::Plugin& P() const { return ztest::FamilyPlugin(F()); }
 
     void SetUp() override {
         zsim::Reset();
-        // The plug-in's resource manager and the LeCroy model are set by one
-        // good open first, so that every recording starts alike.
+        // The plug-in's resource manager, and what it remembers of the model,
+        // are set by one good open first, so that every recording starts alike.
         Place();
         int32_t handle = 0;
         ASSERT_EQ(P().Open(F().address, &handle), 0);
@@ -150,9 +149,9 @@ protected:
     void TearDown() override { zsim::Reset(); }
 
     // A fresh instrument in its starting state, and nothing recorded.
-    reliability::Bench Place() {
+    ztest::GoodInstrument Place() {
         zsim::Reset();
-        reliability::Bench bench = F().make(GetParam().paused);
+        ztest::GoodInstrument bench = F().make(GetParam().paused);
         zsim::AddInstrument(F().resource, bench.instrument);
         return bench;
     }
@@ -312,7 +311,7 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
             } else if (param.exported == Export::Close) {
                 refused.handedOut = false;  // closed all the same
             } else {
-                ADD_FAILURE() << F().name << " " << ExportName(param.exported)
+                ADD_FAILURE() << F().Name() << " " << ExportName(param.exported)
                               << ": no rule for a refused setting of " << step.attribute;
                 continue;
             }
@@ -323,9 +322,9 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
         } else {
             fault.status = VI_ERROR_TMO;
             table.push_back({fault, "times out", 1231, false});
-            const reliability::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
+            const ztest::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
             if (!binary && rule == nullptr) {
-                ADD_FAILURE() << F().name << " " << ExportName(param.exported)
+                ADD_FAILURE() << F().Name() << " " << ExportName(param.exported)
                               << ": no rule for a damaged reply to \"" << lastCommand << "\"";
                 continue;
             }
@@ -347,7 +346,7 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
                 snprintf(setting, sizeof setting, " 0x%08X=%llu", step.attribute,
                          static_cast<unsigned long long>(step.value));
             }
-            snprintf(label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().name,
+            snprintf(label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().Name(),
                      ExportName(param.exported), param.paused ? " on a paused instrument" : "",
                      zsim::CallName(step.call), setting, nth, binary ? "binary reply to" : "after",
                      Printable(step.call == Call::Write ? step.data : lastCommand).c_str(), c.what);
@@ -442,7 +441,7 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
         sets += entry.second;
     }
     printf("[ table    ] %s %s%s: %d writes, %d reads, %d settings, %d closes, %d cases\n",
-           F().name, ExportName(param.exported), param.paused ? " (paused)" : "", writes, reads,
+           F().Name(), ExportName(param.exported), param.paused ? " (paused)" : "", writes, reads,
            sets, closes, cases);
     if (param.exported != Export::EnumValidChannels) {
         EXPECT_GT(cases, 0) << "the good run made no write or read";

@@ -1,4 +1,4 @@
-// The five plug-ins in one process: each keeps its own state, and one that is
+// Every plug-in in one process: each keeps its own state, and one that is
 // unloaded and loaded again starts afresh and works.
 #include <gtest/gtest.h>
 
@@ -6,26 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "Families.h"
+#include "FamilyProfile.h"
 #include "SharedLibrary.h"
 #include "SimFixture.h"
-#include "models/LeCroy93xx.h"
 
 namespace {
 
-using reliability::Families;
-using reliability::Family;
+using ztest::FamilyProfile;
 
-const Family& LeCroyFamily() {
-    return Families()[0];
+const std::vector<const FamilyProfile*>& Families() {
+    return ztest::Profiles();
 }
 
-// All five loaded here, and unloaded when the object goes.
+// All loaded here, in the order of Families(), and unloaded when the object goes.
 struct Loaded {
     std::vector<std::unique_ptr<ztest::Plugin>> plugins;
     Loaded() {
-        for (const Family& family : Families()) {
-            plugins.emplace_back(new ztest::Plugin(family.path));
+        for (const FamilyProfile* family : Families()) {
+            plugins.emplace_back(new ztest::Plugin(family->Path()));
         }
     }
 };
@@ -34,14 +32,16 @@ class IsolationTest : public ztest::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        for (const Family& family : Families()) {
-            zsim::AddInstrument(family.resource, family.make(false).instrument);
+        for (const FamilyProfile* family : Families()) {
+            zsim::AddInstrument(family->resource, family->make(false).instrument);
         }
     }
 
-    static std::vector<uint16_t> Read(ztest::Plugin& plugin, const Family& family, int32_t handle) {
+    static std::vector<uint16_t> Read(ztest::Plugin& plugin, const FamilyProfile& family,
+                                      int32_t handle) {
         std::vector<uint16_t> samples(static_cast<size_t>(family.points), 0);
-        EXPECT_EQ(plugin.ReadWaveform(handle, family.channel, samples.data(), 0), 0) << family.name;
+        EXPECT_EQ(plugin.ReadWaveform(handle, family.channel, samples.data(), 0), 0)
+            << family.Name();
         return samples;
     }
 };
@@ -52,10 +52,11 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
     std::vector<int32_t> handles;
     for (size_t i = 0; i < Families().size(); ++i) {
         int32_t handle = 0;
-        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i].address, &handle), 0) << Families()[i].name;
+        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i]->address, &handle), 0)
+            << Families()[i]->Name();
         handles.push_back(handle);
         EXPECT_EQ(zsim::DefaultRMOpenCount(), before + static_cast<int>(i) + 1)
-            << Families()[i].name << " did not open a resource manager of its own";
+            << Families()[i]->Name() << " did not open a resource manager of its own";
     }
     // Managers are distinct sessions.
     std::vector<ViSession> managers;
@@ -69,8 +70,8 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
     // A second round opens none, and each plug-in's session works on its own.
     for (size_t i = 0; i < Families().size(); ++i) {
         int32_t handle = 0;
-        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i].address, &handle), 0);
-        Read(*loaded.plugins[i], Families()[i], handle);
+        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i]->address, &handle), 0);
+        Read(*loaded.plugins[i], *Families()[i], handle);
         loaded.plugins[i]->Close(handle);
     }
     EXPECT_EQ(zsim::DefaultRMOpenCount(), before + static_cast<int>(Families().size()));
@@ -83,56 +84,76 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
     }
 }
 
-TEST_F(IsolationTest, TheLeCroyChannelFlagIsTheLeCroyPluginsAlone) {
+// A plug-in that remembers the model it identified last keeps that to itself:
+// the others' opens, reads and attempts on its instrument leave its channel
+// list as it was.
+TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
     Loaded loaded;
-    ztest::Plugin& lecroy = *loaded.plugins[0];
-    // A 9350 on another address: two channels.
-    zsim::AddInstrument("GPIB0::3", std::make_shared<zsim::LeCroy93xx>("9350AM"));
-    for (const char* address : {"GPIB0::7", "GPIB0::3"}) {
-        int32_t handle = 0;
-        ASSERT_EQ(lecroy.Open(address, &handle), 0);
-        std::vector<ztest::Channel> before;
-        ASSERT_EQ(ztest::Enumerate(lecroy, handle, before), 0);
-
-        // Every other plug-in opens, enumerates and reads its own instrument,
-        // and tries the LeCroy too (which it refuses).
-        for (size_t i = 1; i < Families().size(); ++i) {
-            const Family& family = Families()[i];
-            ztest::Plugin& other = *loaded.plugins[i];
-            int32_t own = 0;
-            ASSERT_EQ(other.Open(family.address, &own), 0);
-            std::vector<ztest::Channel> channels;
-            EXPECT_EQ(ztest::Enumerate(other, own, channels), 0);
-            Read(other, family, own);
-            other.Close(own);
-            int32_t stranger = 0;
-            EXPECT_NE(other.Open(address, &stranger), 0) << family.name;
-            other.Close(stranger);
+    size_t checked = 0;
+    for (size_t f = 0; f < Families().size(); ++f) {
+        const FamilyProfile& remembering = *Families()[f];
+        const ztest::RememberedModel* remembered = remembering.rememberedModel;
+        if (remembered == nullptr) {
+            continue;
         }
+        SCOPED_TRACE(remembering.Name());
+        ++checked;
+        ztest::Plugin& plugin = *loaded.plugins[f];
+        // Another model on another address.
+        zsim::AddInstrument(remembered->otherResource, remembered->makeOther());
+        for (const char* address : {remembering.address, remembered->otherAddress}) {
+            int32_t handle = 0;
+            ASSERT_EQ(plugin.Open(address, &handle), 0);
+            std::vector<ztest::Channel> before;
+            ASSERT_EQ(ztest::Enumerate(plugin, handle, before), 0);
 
-        std::vector<ztest::Channel> after;
-        ASSERT_EQ(ztest::Enumerate(lecroy, handle, after), 0);
-        EXPECT_EQ(after, before) << address;
-        EXPECT_EQ(after.size(), address == std::string("GPIB0::7") ? 12u : 10u);
-        lecroy.Close(handle);
+            // Every other plug-in opens, enumerates and reads its own instrument,
+            // and tries this one too (which it refuses).
+            for (size_t i = 0; i < Families().size(); ++i) {
+                if (i == f) {
+                    continue;
+                }
+                const FamilyProfile& family = *Families()[i];
+                ztest::Plugin& other = *loaded.plugins[i];
+                int32_t own = 0;
+                ASSERT_EQ(other.Open(family.address, &own), 0);
+                std::vector<ztest::Channel> channels;
+                EXPECT_EQ(ztest::Enumerate(other, own, channels), 0);
+                Read(other, family, own);
+                other.Close(own);
+                int32_t stranger = 0;
+                EXPECT_NE(other.Open(address, &stranger), 0) << family.Name();
+                other.Close(stranger);
+            }
+
+            std::vector<ztest::Channel> after;
+            ASSERT_EQ(ztest::Enumerate(plugin, handle, after), 0);
+            EXPECT_EQ(after, before) << address;
+            EXPECT_EQ(after.size(), address == std::string(remembering.address)
+                                        ? remembered->channels
+                                        : remembered->otherChannels);
+            plugin.Close(handle);
+        }
     }
+    EXPECT_GT(checked, 0u) << "no family remembers its model";
 }
 
 TEST_F(IsolationTest, UnloadedAndLoadedAgainEachPluginStartsAfreshAndWorks) {
-    for (const Family& family : Families()) {
-        SCOPED_TRACE(family.name);
+    for (const FamilyProfile* each : Families()) {
+        const FamilyProfile& family = *each;
+        SCOPED_TRACE(family.Name());
         std::vector<uint16_t> first;
         for (int round = 0; round < 2; ++round) {
             // Not loaded by anyone else here, so unloading really unloads it.
-            ASSERT_FALSE(zhost::IsLoaded(family.path)) << "still loaded before round " << round;
+            ASSERT_FALSE(zhost::IsLoaded(family.Path())) << "still loaded before round " << round;
             const int managers = zsim::DefaultRMOpenCount();
             {
-                ztest::Plugin plugin(family.path);
-                if (&family == &LeCroyFamily()) {
-                    // Fresh state: before any open the two-channel list.
+                ztest::Plugin plugin(family.Path());
+                if (family.rememberedModel != nullptr) {
+                    // Fresh state: before any open the list of no model yet.
                     std::vector<ztest::Channel> channels;
                     EXPECT_EQ(ztest::Enumerate(plugin, 0, channels), 0);
-                    EXPECT_EQ(channels.size(), 10u);
+                    EXPECT_EQ(channels.size(), family.rememberedModel->freshChannels);
                 }
                 int32_t handle = 0;
                 ASSERT_EQ(plugin.Open(family.address, &handle), 0);
@@ -148,7 +169,7 @@ TEST_F(IsolationTest, UnloadedAndLoadedAgainEachPluginStartsAfreshAndWorks) {
                 EXPECT_FALSE(zsim::IsOpen(static_cast<ViSession>(handle)));
             }
         }
-        ASSERT_FALSE(zhost::IsLoaded(family.path)) << "not unloaded";
+        ASSERT_FALSE(zhost::IsLoaded(family.Path())) << "not unloaded";
     }
 }
 

@@ -4,27 +4,19 @@
 
 #include <vector>
 
-#include "PluginLoader.h"
+#include "FamilyProfile.h"
 
 namespace {
 
-struct Case {
-    const char* name;
-    const char* path;
-    const char* channel;
-    bool channelsNeedIo;  // the channel list comes from the instrument
-};
+using ztest::FamilyProfile;
 
-const Case kCases[] = {
-    {"dso_lc9350", DSO_LC9350_PATH, "C1", false},   {"dso_rhx4402", DSO_RHX4402_PATH, "CH1", true},
-    {"dso_rhx6000", DSO_RHX6000_PATH, "CH1", true}, {"dso_tds300", DSO_TDS300_PATH, "CH1", false},
-    {"dso_rvt8800", DSO_RVT8800_PATH, "CH1", true},
-};
-
-class NoVisaTest : public ::testing::TestWithParam<Case> {};
+class NoVisaTest : public ::testing::TestWithParam<const FamilyProfile*> {};
 
 TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
-    ztest::Plugin plugin(GetParam().path);
+    const FamilyProfile& family = *GetParam();
+    ztest::Plugin plugin(family.Path());
+    // The first channel of the family's instrument on the bench.
+    const char* channel = family.bench.at(0).channels.at(0).c_str();
     for (int round = 0; round < 2; ++round) {  // a later open looks for the library again
         for (const char* address : {"DEV1", "COM1", "GPIB0::7::INSTR", "", "TCPIP0::host::INSTR"}) {
             int32_t handle = 99;
@@ -33,20 +25,20 @@ TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
         }
     }
     std::vector<uint16_t> samples(1024, 0xBEEF);
-    EXPECT_EQ(plugin.ReadWaveform(5, GetParam().channel, samples.data(), 0), 1230);
+    EXPECT_EQ(plugin.ReadWaveform(5, channel, samples.data(), 0), 1230);
     EXPECT_EQ(samples, std::vector<uint16_t>(1024, 0xBEEF));
-    EXPECT_EQ(plugin.ReadWaveform(0, GetParam().channel, samples.data(), 0), 1232);
+    EXPECT_EQ(plugin.ReadWaveform(0, channel, samples.data(), 0), 1232);
     std::vector<ztest::Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(plugin, 5, channels), GetParam().channelsNeedIo ? 1230 : 0);
+    EXPECT_EQ(ztest::Enumerate(plugin, 5, channels), family.channelsFromInstrument ? 1230 : 0);
     EXPECT_EQ(plugin.Close(5), 0);
     EXPECT_EQ(plugin.Close(0), 0);
     EXPECT_EQ(plugin.HasLongData(0), 0);
     EXPECT_EQ(plugin.Message(1220, "DEV1"), "Unable to open instrument in device DEV1.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, NoVisaTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Plugins, NoVisaTest, ::testing::ValuesIn(ztest::Profiles()),
+                         [](const ::testing::TestParamInfo<const FamilyProfile*>& info) {
+                             return std::string(info.param->Name());
                          });
 
 }  // namespace

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "Families.h"
+#include "FamilyProfile.h"
 #include "SimFixture.h"
 
 namespace {
 
-using reliability::Families;
-using reliability::Family;
 using zsim::Call;
 using zsim::CallRecord;
 using zsim::FaultKind;
 using zsim::Terminator;
+using ztest::FamilyProfile;
 
 constexpr const char* kPort = "ASRL3";
 constexpr const char* kAddress = "COM3";
@@ -30,7 +29,7 @@ constexpr int32_t kUnsetHandle = 0x5A5A5A5A;
 constexpr int32_t kNotReached = -1;
 
 struct Param {
-    const Family* family;
+    const FamilyProfile* family;
     Terminator terminator;
 };
 
@@ -47,14 +46,14 @@ const char* LineEndName(Terminator t) {
 }
 
 void PrintTo(const Param& p, std::ostream* os) {
-    *os << p.family->name << " on a serial line, " << zsim::TerminatorName(p.terminator);
+    *os << p.family->Name() << " on a serial line, " << zsim::TerminatorName(p.terminator);
 }
 
 std::vector<Param> AllParams() {
     std::vector<Param> params;
-    for (const Family& family : Families()) {
+    for (const FamilyProfile* family : ztest::Profiles()) {
         for (Terminator t : {Terminator::Lf, Terminator::CrLf, Terminator::None}) {
-            params.push_back({&family, t});
+            params.push_back({family, t});
         }
     }
     return params;
@@ -91,12 +90,12 @@ bool EndIn(int32_t handle, ViAttrState& value) {
 
 class SerialFaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
-    const Family& F() const { return *GetParam().family; }
-    ztest::Plugin& P() const { return reliability::PluginOf(F()); }
+    const FamilyProfile& F() const { return *GetParam().family; }
+    ztest::Plugin& P() const { return ztest::FamilyPlugin(F()); }
 
     void SetUp() override {
-        // The plug-in's resource manager and the LeCroy model are set by one
-        // good open first, so that every recording starts alike.
+        // The plug-in's resource manager, and what it remembers of the model,
+        // are set by one good open first, so that every recording starts alike.
         Place();
         int32_t handle = 0;
         ASSERT_EQ(P().Open(kAddress, &handle), 0);
@@ -204,9 +203,9 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
                 table.push_back({fault, "times out", 1231});
                 fault.status = VI_ERROR_IO;
                 table.push_back({fault, "fails with an I/O error", 1231});
-                const reliability::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
+                const ztest::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
                 if (!binary && rule == nullptr) {
-                    ADD_FAILURE() << F().name << ": no rule for a damaged reply to \""
+                    ADD_FAILURE() << F().Name() << ": no rule for a damaged reply to \""
                                   << lastCommand << "\"";
                     break;
                 }
@@ -248,7 +247,7 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
         for (const Case& c : table) {
             char label[512];
             snprintf(label, sizeof label, "%s, line end %s: %s: %s #%d 0x%08X (%s \"%s\") %s",
-                     F().name, zsim::TerminatorName(GetParam().terminator), kStepNames[within],
+                     F().Name(), zsim::TerminatorName(GetParam().terminator), kStepNames[within],
                      zsim::CallName(step.call), c.fault.nth, c.fault.attribute,
                      sends    ? "sending"
                      : binary ? "binary reply to"
@@ -316,7 +315,7 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
         }
     }
 
-    printf("[ table    ] %s, line end %s: %d writes, %d flushes, %d reads, %d cases\n", F().name,
+    printf("[ table    ] %s, line end %s: %d writes, %d flushes, %d reads, %d cases\n", F().Name(),
            zsim::TerminatorName(GetParam().terminator), calls[Call::Write], calls[Call::Flush],
            calls[Call::Read], cases);
     EXPECT_GT(settings[VI_ATTR_ASRL_END_IN], 0) << "no binary read";
@@ -324,7 +323,7 @@ TEST_P(SerialFaultTableTest, EveryCallFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Plugins, SerialFaultTableTest, ::testing::ValuesIn(AllParams()),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(info.param.family->name) + "_" +
+                             return std::string(info.param.family->Name()) + "_" +
                                     LineEndName(info.param.terminator);
                          });
 

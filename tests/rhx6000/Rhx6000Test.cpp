@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Rhx6000IdentifyTest,
                          ::testing::Values(IdCase{"RHX6", 0}, IdCase{"RHX6104 V2.10\r", 0},
                                            IdCase{"RHX6 \t", 0}, IdCase{"rhx6104", 1223},
                                            IdCase{"RHX", 1223}, IdCase{"", 1223},
-                                           IdCase{" RHX6104", 1223}, IdCase{"RHX4402A", 1223}));
+                                           IdCase{" RHX6104", 1223}, IdCase{"RHX4403A", 1223}));
 
 struct ModeCase {
     const char* vmode;

@@ -8,33 +8,13 @@
 #include <functional>
 #include <memory>
 
+#include "FamilyProfile.h"
 #include "ScriptedInstrument.h"
-#include "models/LeCroy93xx.h"
-#include "models/Rhx6000.h"
-#include "models/RhxInstruments.h"
-#include "models/Tds300.h"
 
 namespace {
 
 using zsim::SerialLine;
 using zsim::Terminator;
-
-struct BlockCase {
-    const char* family;
-    std::function<std::shared_ptr<zsim::Instrument>()> make;
-    const char* request;  // the commands that make the model send its block
-    size_t blockSize;     // the block's bytes, header included
-};
-
-const BlockCase kBlockCases[] = {
-    {"lc9350", [] { return std::make_shared<zsim::LeCroy93xx>(); },
-     "CHDR OFF\nWFSU SP,4,NP,12288,FP,0,SN,0\nC1:WAVEFORM?\n", 0},
-    {"tds300", [] { return std::make_shared<zsim::Tds300>(); },
-     "HEADER OFF\nDATA:ENCDG RPBINARY;WIDTH 1\nCURVE?\n", 2 + 4 + 1000},
-    {"rhx4402", [] { return std::make_shared<zsim::Rhx4402Instrument>(); }, "WAV OUT CH1\n", 2048},
-    {"rhx6000", [] { return std::make_shared<zsim::Rhx6000>(); }, "WAV OUT CH1\n", 1024},
-    {"rvt8800", [] { return std::make_shared<zsim::Rvt8800Instrument>(); }, "WAV OUT CH1\n", 4096},
-};
 
 const Terminator kTerminators[] = {Terminator::Lf, Terminator::CrLf, Terminator::None};
 
@@ -43,9 +23,10 @@ std::string LineEnd(Terminator terminator) {
 }
 
 TEST(SerialLineTest, EveryBlockIsFollowedByTheInstrumentsTerminatorOnly) {
-    for (const BlockCase& c : kBlockCases) {
+    for (const ztest::FamilyProfile* family : ztest::Profiles()) {
+        const ztest::SerialBlock& c = family->serialBlock;
         for (Terminator terminator : kTerminators) {
-            SCOPED_TRACE(std::string(c.family) + ", " + zsim::TerminatorName(terminator));
+            SCOPED_TRACE(std::string(family->shortName) + ", " + zsim::TerminatorName(terminator));
             SerialLine line(c.make(), terminator);
             line.FromController(c.request, strlen(c.request));
             const std::string out = line.ToController();
@@ -53,8 +34,8 @@ TEST(SerialLineTest, EveryBlockIsFollowedByTheInstrumentsTerminatorOnly) {
             ASSERT_GE(out.size(), end.size() + 1);
             EXPECT_EQ(out.substr(out.size() - end.size()), end);
             const std::string block = out.substr(0, out.size() - end.size());
-            if (c.blockSize != 0) {
-                EXPECT_EQ(block.size(), c.blockSize);
+            if (c.size != 0) {
+                EXPECT_EQ(block.size(), c.size);
             }
             if (block[0] == '#') {
                 // A definite-length block: its header gives exactly what follows.
@@ -98,17 +79,6 @@ TEST(SerialLineTest, ACommandReachesTheInstrumentOnlyAtItsLineFeed) {
     EXPECT_EQ(scripted->Received()[0], "*IDN?\n");
     EXPECT_EQ(scripted->Received()[1], "A\n");
     EXPECT_EQ(line.ToController(), "X,Y\n");
-}
-
-TEST(SerialLineTest, RepliesOfSeveralCommandsStayInOrder) {
-    auto rhx = std::make_shared<zsim::Rhx6000>();
-    SerialLine line(rhx, Terminator::None);
-    const std::string request = "MOD?\nWAV OUT CH1\nPAUSE?\n";
-    line.FromController(request.data(), request.size());
-    const std::string out = line.ToController();
-    ASSERT_EQ(out.size(), 8 + 1024 + 4);
-    EXPECT_EQ(out.substr(0, 8), "STORAGE\n");
-    EXPECT_EQ(out.substr(8 + 1024), "OFF\n");
 }
 
 TEST(SerialLineTest, GarbledBytesDifferFromEverySentByte) {

@@ -9,37 +9,24 @@
 #include <vector>
 
 #include "Bench.h"
-#include "Families.h"
+#include "FamilyProfile.h"
 #include "SimFixture.h"
 
 namespace {
 
-using reliability::Families;
-using reliability::Family;
 using zsim::Terminator;
+using ztest::FamilyProfile;
 
 const Terminator kTerminators[] = {Terminator::Lf, Terminator::CrLf, Terminator::None};
-
-// The command that asks each family for its block.
-std::string BlockQuery(const Family& family) {
-    const std::string name = family.name;
-    if (name == "dso_lc9350") {
-        return ":WAVEFORM?";
-    }
-    if (name == "dso_tds300") {
-        return "CURVE?";
-    }
-    return "WAV OUT";
-}
 
 constexpr uint16_t kUntouched = 0xBEEF;
 
 class SerialPluginTest : public ztest::SimTest {
 protected:
     // The samples the plug-in reads from the same instrument on GPIB.
-    std::vector<uint16_t> GpibSamples(const Family& family) {
+    std::vector<uint16_t> GpibSamples(const FamilyProfile& family) {
         zsim::AddInstrument(family.resource, family.make(false).instrument);
-        ztest::Plugin& plugin = reliability::PluginOf(family);
+        ztest::Plugin& plugin = ztest::FamilyPlugin(family);
         int32_t handle = 0;
         EXPECT_EQ(plugin.Open(family.address, &handle), 0);
         std::vector<uint16_t> samples(static_cast<size_t>(family.points), kUntouched);
@@ -49,10 +36,9 @@ protected:
         return samples;
     }
 
-    int32_t Read(const Family& family, int32_t handle, std::vector<uint16_t>& samples) {
+    int32_t Read(const FamilyProfile& family, int32_t handle, std::vector<uint16_t>& samples) {
         samples.assign(static_cast<size_t>(family.points), kUntouched);
-        return reliability::PluginOf(family).ReadWaveform(handle, family.channel, samples.data(),
-                                                          0);
+        return ztest::FamilyPlugin(family).ReadWaveform(handle, family.channel, samples.data(), 0);
     }
 
     static void ExpectEndInPutBack(int32_t handle) {
@@ -64,13 +50,14 @@ protected:
 };
 
 TEST_F(SerialPluginTest, WholeWaveformsInARowWithEveryTerminatorAndNoTimeOut) {
-    for (const Family& family : Families()) {
+    for (const FamilyProfile* each : ztest::Profiles()) {
+        const FamilyProfile& family = *each;
         const std::vector<uint16_t> expected = GpibSamples(family);
         for (Terminator terminator : kTerminators) {
-            SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator));
+            SCOPED_TRACE(std::string(family.Name()) + ", " + zsim::TerminatorName(terminator));
             zsim::Reset();
             zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
-            ztest::Plugin& plugin = reliability::PluginOf(family);
+            ztest::Plugin& plugin = ztest::FamilyPlugin(family);
             int32_t handle = 0;
             ASSERT_EQ(plugin.Open("COM3", &handle), 0);
             std::vector<uint16_t> samples;
@@ -118,16 +105,17 @@ TEST_F(SerialPluginTest, WhatFollowsAWaveformReadGetsItsOwnReply) {
              return channels.empty() ? -1 : result;
          }},
     };
-    for (const Family& family : Families()) {
+    for (const FamilyProfile* each : ztest::Profiles()) {
+        const FamilyProfile& family = *each;
         const std::vector<uint16_t> expected = GpibSamples(family);
         for (Terminator terminator : kTerminators) {
             for (const Next& next : kNext) {
-                SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator) +
+                SCOPED_TRACE(std::string(family.Name()) + ", " + zsim::TerminatorName(terminator) +
                              ": " + next.what);
                 zsim::Reset();
                 // Paused already, so that the plug-in sends nothing after the block.
                 zsim::AddSerialInstrument("ASRL3", family.make(true).instrument, terminator);
-                ztest::Plugin& plugin = reliability::PluginOf(family);
+                ztest::Plugin& plugin = ztest::FamilyPlugin(family);
                 int32_t handle = 0;
                 ASSERT_EQ(plugin.Open("COM3", &handle), 0);
                 std::vector<uint16_t> samples;
@@ -146,10 +134,11 @@ TEST_F(SerialPluginTest, WhatFollowsAWaveformReadGetsItsOwnReply) {
 
 TEST_F(SerialPluginTest, TheBlocksHoldLineFeedsCarriageReturnsAndHashes) {
     // Otherwise the tests above would not show that a block is read by count.
-    for (const Family& family : Families()) {
-        SCOPED_TRACE(family.name);
+    for (const FamilyProfile* each : ztest::Profiles()) {
+        const FamilyProfile& family = *each;
+        SCOPED_TRACE(family.Name());
         zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, Terminator::Lf);
-        ztest::Plugin& plugin = reliability::PluginOf(family);
+        ztest::Plugin& plugin = ztest::FamilyPlugin(family);
         int32_t handle = 0;
         ASSERT_EQ(plugin.Open("COM3", &handle), 0);
         zsim::ClearTranscript();
@@ -170,18 +159,19 @@ TEST_F(SerialPluginTest, TheBlocksHoldLineFeedsCarriageReturnsAndHashes) {
 }
 
 TEST_F(SerialPluginTest, ABlockCutShortLeavesTheSamplesAndTheNextReadIsGood) {
-    for (const Family& family : Families()) {
+    for (const FamilyProfile* each : ztest::Profiles()) {
+        const FamilyProfile& family = *each;
         const std::vector<uint16_t> expected = GpibSamples(family);
         for (Terminator terminator : kTerminators) {
-            SCOPED_TRACE(std::string(family.name) + ", " + zsim::TerminatorName(terminator));
+            SCOPED_TRACE(std::string(family.Name()) + ", " + zsim::TerminatorName(terminator));
             zsim::Reset();
             zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
-            ztest::Plugin& plugin = reliability::PluginOf(family);
+            ztest::Plugin& plugin = ztest::FamilyPlugin(family);
             int32_t handle = 0;
             ASSERT_EQ(plugin.Open("COM3", &handle), 0);
             zsim::Fault cut;
             cut.call = zsim::Call::Read;
-            cut.command = BlockQuery(family);
+            cut.command = family.blockQuery;
             cut.kind = zsim::FaultKind::Short;
             cut.keep = 300;
             zsim::ArmFault(cut);
@@ -198,18 +188,19 @@ TEST_F(SerialPluginTest, ABlockCutShortLeavesTheSamplesAndTheNextReadIsGood) {
 }
 
 TEST_F(SerialPluginTest, APortAtAnotherRateThanTheInstrumentReachesNothing) {
-    for (const Family& family : Families()) {
-        SCOPED_TRACE(family.name);
+    for (const FamilyProfile* each : ztest::Profiles()) {
+        const FamilyProfile& family = *each;
+        SCOPED_TRACE(family.Name());
         zsim::Reset();
         // The instrument runs at 19200; the port keeps VISA's default rate.
         zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, Terminator::Lf, 19200);
         int32_t handle = 0;
-        const int32_t result = reliability::PluginOf(family).Open("COM3", &handle);
-        // LeCroy and TDS identify by a reply; the others find out at the first read.
+        const int32_t result = ztest::FamilyPlugin(family).Open("COM3", &handle);
+        // Some identify by a reply; the others find out at the first read.
         if (result == 0) {
             std::vector<uint16_t> samples;
             EXPECT_NE(Read(family, handle, samples), 0);
-            reliability::PluginOf(family).Close(handle);
+            ztest::FamilyPlugin(family).Close(handle);
         }
         EXPECT_GT(zsim::TimeoutCount(), 0);
     }

@@ -1,4 +1,5 @@
 // zvds doctor through the command line: the VISA library, the store, the plug-ins.
+#include "FamilyProfile.h"
 #include "ToolRun.h"
 
 #if !defined(_WIN32)
@@ -36,22 +37,24 @@ TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
     const size_t to = r.out.find("registered plug-ins");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << r.out;
     const std::string beside = r.out.substr(from, to - from);
-    for (const char* name : {"lc9350", "rhx4402", "rhx6000", "tds300", "rvt8800"}) {
-        EXPECT_EQ(LinesWith(beside, std::string("  ") + name + "  ").size(), 1u) << r.out;
+    for (const zvds_families::Family& family : zvds_families::kFamilies) {
+        EXPECT_EQ(LinesWith(beside, std::string("  ") + family.shortName + "  ").size(), 1u)
+            << r.out;
     }
-    EXPECT_EQ(LinesWith(beside, "    loads").size(), 5u) << r.out;
+    EXPECT_EQ(LinesWith(beside, "    loads").size(), zvds_families::kCount) << r.out;
 }
 
 #if !defined(_WIN32)
 
 // Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Doctor, ReportsRegisteredPlugins) {
-    ASSERT_EQ(Run({"register", DSO_RVT8800_PATH}).status, 0);
+    const char* path = ztest::Profiles().at(0)->Path();
+    ASSERT_EQ(Run({"register", path}).status, 0);
     const ToolResult r = Run({"doctor", "--sim"});
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t at = r.out.find("registered plug-ins");
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(DSO_RVT8800_PATH, at), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(path, at), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    loads", at), std::string::npos) << r.out;
 }
 

@@ -1,8 +1,10 @@
 // zvds scan and --trace through the command line, against the simulated bench.
+#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "FamilyProfile.h"
 #include "ToolRun.h"
 
 namespace {
@@ -12,54 +14,92 @@ using ztest::ToolResult;
 
 class Scan : public ztest::ToolTest {};
 
+using ztest::FamilyProfile;
+
+// Every instrument of the bench, with its family.
 struct BenchRow {
-    const char* address;
-    const char* resource;
-    const char* plugin;
-    const char* channels;  // the first ones, in order
+    const FamilyProfile* family;
+    const ztest::BenchInstrument* bench;
 };
 
-const BenchRow kBench[] = {
-    {"DEV1", "GPIB0::1::INSTR", "lc9350", "C1 C2 C3 C4 M1"},
-    {"DEV2", "GPIB0::2::INSTR", "lc9350", "C1 C2 M1"},
-    {"DEV3", "GPIB0::3::INSTR", "rhx4402", "CH1 CH2 REF1"},
-    {"DEV4", "GPIB0::4::INSTR", "rhx6000", "CH1 CH2 REF1"},
-    {"DEV5", "GPIB0::5::INSTR", "tds300", "CH1 CH2 MATH1 REF1 REF2"},
-    {"DEV6", "GPIB0::6::INSTR", "rvt8800", "CH1 CH2 MEM1"},
-    {"COM1", "ASRL1::INSTR", "tds300", "CH1 CH2 MATH1 REF1 REF2"},
-    {"COM2", "ASRL2::INSTR", "lc9350", "C1 C2 C3 C4 M1"},
-    {"COM3", "ASRL3::INSTR", "rhx4402", "CH1 CH2 REF1"},
-    {"COM4", "ASRL4::INSTR", "rhx6000", "CH1 CH2 REF1"},
-    {"COM5", "ASRL5::INSTR", "rvt8800", "CH1 CH2 MEM1"},
-};
+std::vector<BenchRow> Bench() {
+    std::vector<BenchRow> rows;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::BenchInstrument& bench : family->bench) {
+            rows.push_back({family, &bench});
+        }
+    }
+    return rows;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+// Text to find as it is, in a regular expression.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The first bench instrument of the first and the second family.
+const ztest::BenchInstrument& BenchOf(size_t family) {
+    return ztest::Profiles().at(family)->bench.at(0);
+}
 
 TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
     const ToolResult r = Run({"scan", "--sim"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const BenchRow& row : kBench) {
+    for (const BenchRow& row : Bench()) {
         // One line per resource: no other plug-in claims the instrument.
-        const auto lines = LinesWith(r.out, row.resource);
-        ASSERT_EQ(lines.size(), 1u) << row.resource << "\n" << r.out;
-        const std::regex expected(std::string("^") + row.address + " +" + row.resource + " +" +
-                                  row.plugin + " +" + row.channels + "( |$)");
+        const auto lines = LinesWith(r.out, row.bench->resource);
+        ASSERT_EQ(lines.size(), 1u) << row.bench->resource << "\n" << r.out;
+        const std::regex expected(std::string("^") + row.bench->address + " +" +
+                                  Escaped(row.bench->resource) + " +" + row.family->shortName +
+                                  " +" + Joined(row.bench->channels) + "( |$)");
         EXPECT_TRUE(std::regex_search(lines[0], expected)) << lines[0];
     }
-    EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), sizeof(kBench) / sizeof(kBench[0])) << r.out;
+    EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), Bench().size()) << r.out;
 }
 
 TEST_F(Scan, GivenAddressesAreTriedAsTheyAre) {
-    const ToolResult r = Run({"scan", "--sim", "--json", "DEV5", "gpib0::3::instr", "DEV9"});
+    // The first as the host gives it, the second as a resource in lower case.
+    const FamilyProfile& first = *ztest::Profiles().at(0);
+    const FamilyProfile& second = *ztest::Profiles().at(1);
+    const std::string firstResource = BenchOf(0).resource;
+    const std::string secondResource = BenchOf(1).resource;
+    std::string lower = secondResource;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const ToolResult r = Run({"scan", "--sim", "--json", BenchOf(0).address, lower, "DEV9"});
     // DEV9 has no instrument: nothing identifies it, which is a failure.
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no plug-in identifies the instrument at DEV9"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("{\"address\": \"DEV5\", \"resource\": \"GPIB0::5\", \"plugins\": "
-                         "[{\"plugin\": \"tds300\""),
+    // DEV<n> is GPIB0::<n>, without "::INSTR".
+    const std::string translated = firstResource.substr(0, firstResource.rfind("::INSTR"));
+    EXPECT_NE(
+        r.out.find(std::string("{\"address\": \"") + BenchOf(0).address + "\", \"resource\": \"" +
+                   translated + "\", \"plugins\": [{\"plugin\": \"" + first.shortName + "\""),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"name\": \"" + BenchOf(0).channels.back() +
+                         "\", \"points\": " + std::to_string(BenchOf(0).points) + "}"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("{\"name\": \"MATH1\", \"points\": 1000}"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"address\": \"gpib0::3::instr\", \"resource\": \"GPIB0::3::INSTR\", "
-                         "\"plugins\": [{\"plugin\": \"rhx4402\""),
+    EXPECT_NE(r.out.find("{\"address\": \"" + lower + "\", \"resource\": \"" + secondResource +
+                         "\", \"plugins\": [{\"plugin\": \"" + second.shortName + "\""),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"address\": \"DEV9\", \"resource\": \"GPIB0::9\", \"plugins\": []}"),
@@ -76,46 +116,63 @@ TEST_F(Scan, UsageErrors) {
 
 // Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
-    ASSERT_EQ(Run({"register", DSO_TDS300_PATH}).status, 0);
-    const ToolResult r = Run({"scan", "--sim", "DEV5"});
+    const FamilyProfile& family = *ztest::Profiles().at(0);
+    ASSERT_EQ(Run({"register", family.Path()}).status, 0);
+    const ToolResult r = Run({"scan", "--sim", BenchOf(0).address});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(LinesWith(r.out, "DEV5").size(), 1u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, BenchOf(0).address).size(), 1u) << r.out;
 }
 
 TEST_F(Scan, TraceShowsTheIdentificationQueryAndItsReply) {
-    const std::string trace = dir_ + "/trace.txt";
-    const ToolResult r = Run({"probe", "tds300", "DEV5", "--sim", "--trace", trace});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = ztest::FileText(trace);
-    const auto writes = LinesWith(text, "viWrite(");
-    const auto reads = LinesWith(text, "viRead(");
-    ASSERT_FALSE(writes.empty()) << text;
-    ASSERT_FALSE(reads.empty()) << text;
-    EXPECT_FALSE(LinesWith(text, "\"*IDN?\"").empty()) << text;
-    // The reply, escaped, with its status and the time it took.
-    const std::regex reply(
-        R"(^viRead\(0x[0-9A-F]{8}, [0-9]+\) -> "TEKTRONIX,TDS 320,[^"]*\\n" = VI_SUCCESS[A-Z_]*  [0-9.]+ ms$)");
-    bool found = false;
-    for (const std::string& line : reads) {
-        found = found || std::regex_search(line, reply);
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        SCOPED_TRACE(family->shortName);
+        const std::string trace = dir_ + "/trace.txt";
+        const ToolResult r =
+            Run({"probe", family->shortName, bench.address, "--sim", "--trace", trace});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string text = ztest::FileText(trace);
+        const auto writes = LinesWith(text, "viWrite(");
+        const auto reads = LinesWith(text, "viRead(");
+        ASSERT_FALSE(writes.empty()) << text;
+        ASSERT_FALSE(reads.empty()) << text;
+        EXPECT_FALSE(LinesWith(text, "\"" + std::string(bench.identifyQuery) + "\"").empty())
+            << text;
+        // The reply, escaped, with its status and the time it took.
+        const std::regex reply(R"(^viRead\(0x[0-9A-F]{8}, [0-9]+\) -> ")" +
+                               Escaped(bench.identifyReply) +
+                               R"([^"]*\\n" = VI_SUCCESS[A-Z_]*  [0-9.]+ ms$)");
+        bool found = false;
+        for (const std::string& line : reads) {
+            found = found || std::regex_search(line, reply);
+        }
+        EXPECT_TRUE(found) << text;
+        EXPECT_FALSE(LinesWith(text, "viSetAttribute(").empty()) << text;
+        EXPECT_FALSE(LinesWith(text, "viClose(").empty()) << text;
     }
-    EXPECT_TRUE(found) << text;
-    EXPECT_FALSE(LinesWith(text, "viSetAttribute(").empty()) << text;
-    EXPECT_FALSE(LinesWith(text, "viClose(").empty()) << text;
 }
 
 TEST_F(Scan, TraceToStandardErrorShowsBinaryAsLengthAndFirstBytes) {
-    const ToolResult r =
-        Run({"read", "lc9350", "DEV1", "C1", "--sim", "--trace", "-", "-o", dir_ + "/c1.csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(LinesWith(r.err, "\"C1:WAVEFORM?\"").empty()) << r.err;
-    const std::regex block(
-        R"(^viRead\(0x[0-9A-F]{8}, 200000\) -> <[0-9]+ bytes:( [0-9a-f]{2}){16} \.\.\.> = )");
-    bool found = false;
-    for (const std::string& line : LinesWith(r.err, "viRead(")) {
-        found = found || std::regex_search(line, block);
+    size_t checked = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::TracedBlock* traced = family->tracedBlock;
+        if (traced == nullptr) {
+            continue;
+        }
+        ++checked;
+        const ToolResult r = Run({"read", family->shortName, traced->address, traced->channel,
+                                  "--sim", "--trace", "-", "-o", dir_ + "/block.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(LinesWith(r.err, "\"" + std::string(traced->query) + "\"").empty()) << r.err;
+        const std::regex block(R"(^viRead\(0x[0-9A-F]{8}, )" + std::string(traced->readCount) +
+                               R"(\) -> <[0-9]+ bytes:( [0-9a-f]{2}){16} \.\.\.> = )");
+        bool found = false;
+        for (const std::string& line : LinesWith(r.err, "viRead(")) {
+            found = found || std::regex_search(line, block);
+        }
+        EXPECT_TRUE(found) << r.err;
     }
-    EXPECT_TRUE(found) << r.err;
+    EXPECT_GT(checked, 0u);
 }
 
 // Every session a plug-in opened while trying an instrument of another
@@ -127,7 +184,9 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
     const std::string text = ztest::FileText(trace);
     EXPECT_FALSE(LinesWith(text, "viFindRsrc(0x").empty()) << text;
     EXPECT_FALSE(LinesWith(text, "\"?*::INSTR\") -> list 0x").empty()) << text;
-    EXPECT_EQ(LinesWith(text, "viFindNext(").size(), 10u) << text;  // eleven resources
+    const size_t resources = Bench().size();
+    // The first resource comes with the search, each other one by viFindNext.
+    EXPECT_EQ(LinesWith(text, "viFindNext(").size(), resources - 1) << text;
     const std::regex opened(R"(^viOpen\(.*-> session (0x[0-9A-F]{8}) = )");
     const std::regex closed(R"(^viClose\((0x[0-9A-F]{8})\) = VI_SUCCESS)");
     std::set<std::string> open;
@@ -142,12 +201,14 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
             open.erase(m[1]);
         }
     }
-    EXPECT_EQ(opens, 55u) << text;  // five plug-ins on each of eleven instruments
+    // Every plug-in on every instrument.
+    EXPECT_EQ(opens, zvds_families::kCount * resources) << text;
     EXPECT_TRUE(open.empty()) << (open.empty() ? "" : *open.begin());
 }
 
 TEST_F(Scan, UnwritableTraceFailsBeforeAnyCall) {
-    const ToolResult r = Run({"probe", "tds300", "DEV5", "--sim", "--trace", dir_ + "/no/such/t"});
+    const ToolResult r = Run({"probe", ztest::Profiles().at(0)->shortName, BenchOf(0).address,
+                              "--sim", "--trace", dir_ + "/no/such/t"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");

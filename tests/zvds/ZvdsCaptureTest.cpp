@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FamilyProfile.h"
 #include "Process.h"
 #include "ToolFixture.h"
 
@@ -26,65 +28,124 @@
 namespace {
 
 using namespace ztool;
+using ztest::FamilyProfile;
+
+// An instrument of the bench, for what does not depend on the family: the
+// first family's first one.
+const FamilyProfile& AnyFamily() {
+    return *ztest::Profiles().at(0);
+}
+const ztest::BenchInstrument& AnyBench() {
+    return AnyFamily().bench.at(0);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// "REF1" as "Ref1".
+std::string Mixed(std::string text) {
+    text = Lower(text);
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
 
 TEST_F(ZvdsTool, AChannelTheInstrumentDoesNotOfferIsRefused) {
-    struct Case {
-        std::vector<std::string> arguments;
-        const char* text;  // in standard error
-    };
-    const std::vector<Case> cases = {
-        {{"tds300", "DEV5", "CH2", "XYZ"}, "no channel \"XYZ\""},
-        {{"tds300", "DEV5", "MATH2"}, "did you mean MATH1?"},
-        {{"tds300", "DEV5", ""}, "no channel \"\""},
-        {{"tds300", "DEV5", "-C", "CH1,CH9"}, "valid: CH1, CH2, MATH1, REF1, REF2"},
-        // Listed by other families, not by this one.
-        {{"rhx4402", "DEV3", "REF2"}, "valid: CH1, CH2, REF1; did you mean REF1?"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"read"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        arguments.push_back("--sim");
-        const Result r = Run(arguments);
-        EXPECT_EQ(r.status, 2) << c.text;
-        EXPECT_NE(r.err.find(c.text), std::string::npos) << c.text << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.text;
+    size_t refused = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::ToolCase& c : family->refusedChannels) {
+            std::vector<std::string> arguments = {c.arguments.at(0), family->shortName};
+            arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+            const Result r = Run(arguments);
+            ++refused;
+            EXPECT_EQ(r.status, c.status) << c.text;
+            EXPECT_NE(r.err.find(c.text), std::string::npos) << c.text << ": " << r.err;
+            EXPECT_EQ(r.out, "") << c.text;
+        }
     }
+    EXPECT_GT(refused, 0u);
 }
 
 TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem) {
-    Result r = Run({"read", "tds300", "DEV5", "ch2", "-C", "math1,Ref1", "--sim"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Cells(r.out).at(0),
-              (std::vector<std::string>{"capture", "time", "index", "CH2", "MATH1", "REF1"}));
-    r = Run({"read", "tds300", "DEV5", "--all", "--sim"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Cells(r.out).at(0), (std::vector<std::string>{"capture", "time", "index", "CH1",
-                                                            "CH2", "MATH1", "REF1", "REF2"}));
+    // Every family's first bench instrument: its second channel in lower
+    // case, its third and fourth as an option in lower and mixed case.
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        const std::vector<std::string>& names = bench.channels;
+        ASSERT_GE(names.size(), 3u) << family->shortName;
+        std::vector<std::string> header = {"capture", "time", "index", names[1], names[2]};
+        std::string option = Lower(names[2]);
+        if (names.size() > 3) {
+            option += "," + Mixed(names[3]);
+            header.push_back(names[3]);
+        }
+        Result r =
+            Run({"read", family->shortName, bench.address, Lower(names[1]), "-C", option, "--sim"});
+        ASSERT_EQ(r.status, 0) << family->shortName << ": " << r.err;
+        EXPECT_EQ(Cells(r.out).at(0), header);
+        if (family->failingChannel != nullptr &&
+            family->failingChannel->address == std::string(bench.address)) {
+            continue;  // --all would read the channel that fails
+        }
+        r = Run({"read", family->shortName, bench.address, "--all", "--sim"});
+        ASSERT_EQ(r.status, 0) << family->shortName << ": " << r.err;
+        header = {"capture", "time", "index"};
+        header.insert(header.end(), names.begin(), names.end());
+        EXPECT_EQ(Cells(r.out).at(0), header);
+    }
 }
 
 TEST_F(ZvdsTool, AFailedChannelIsNamedAndKeepGoingReadsTheOthers) {
-    // The simulated LeCroy lists M1 but holds no trace in it.
-    const std::string csv = dir_ + "/out.csv";
-    Result r = Run({"read", "lc9350", "DEV1", "C1", "M1", "C2", "--sim", "-o", csv});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("reading M1 (capture 1): Specified channel does not exist"),
-              std::string::npos)
-        << r.err;
-    // The failed capture is not written: the file holds the header alone.
-    EXPECT_EQ(Cells(ReadFile(csv)).size(), 1u);
+    size_t checked = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        // A channel its bench instrument lists but cannot deliver.
+        const ztest::FailingChannel* failing = family->failingChannel;
+        if (failing == nullptr) {
+            continue;
+        }
+        ++checked;
+        const std::string csv = dir_ + "/out.csv";
+        const std::vector<std::string> channels = {failing->goodChannels.at(0), failing->channel,
+                                                   failing->goodChannels.at(1)};
+        std::vector<std::string> arguments = {"read", family->shortName, failing->address};
+        arguments.insert(arguments.end(), channels.begin(), channels.end());
+        arguments.insert(arguments.end(), {"--sim", "-o", csv});
+        Result r = Run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("reading " + std::string(failing->channel) +
+                             " (capture 1): " + failing->text),
+                  std::string::npos)
+            << r.err;
+        // The failed capture is not written: the file holds the header alone.
+        EXPECT_EQ(Cells(ReadFile(csv)).size(), 1u);
 
-    r = Run({"read", "lc9350", "DEV1", "C1", "M1", "C2", "--sim", "--keep-going", "--count", "2",
-             "-o", csv});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("reading M1 (capture 2)"), std::string::npos) << r.err;
-    const auto columns = Columns(ReadFile(csv));
-    ASSERT_EQ(columns.size(), 3u);
-    ASSERT_EQ(columns[0].size(), 2u * 1024);
-    for (size_t i = 0; i < columns[0].size(); ++i) {
-        ASSERT_GE(columns[0][i], 0) << i;
-        ASSERT_EQ(columns[1][i], -1) << i;  // an empty cell
-        ASSERT_GE(columns[2][i], 0) << i;
+        arguments.insert(arguments.end(), {"--keep-going", "--count", "2"});
+        r = Run(arguments);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("reading " + std::string(failing->channel) + " (capture 2)"),
+                  std::string::npos)
+            << r.err;
+        const auto columns = Columns(ReadFile(csv));
+        ASSERT_EQ(columns.size(), 3u);
+        size_t points = 0;
+        for (const ztest::BenchInstrument& bench : family->bench) {
+            if (bench.address == std::string(failing->address)) {
+                points = static_cast<size_t>(bench.points);
+            }
+        }
+        ASSERT_EQ(columns[0].size(), 2u * points);
+        for (size_t i = 0; i < columns[0].size(); ++i) {
+            ASSERT_GE(columns[0][i], 0) << i;
+            ASSERT_EQ(columns[1][i], -1) << i;  // an empty cell
+            ASSERT_GE(columns[2][i], 0) << i;
+        }
     }
+    EXPECT_GT(checked, 0u) << "no bench instrument lists a channel it cannot deliver";
 }
 
 TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
@@ -95,8 +156,15 @@ TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
     const std::string csv = dir_ + "/data.csv";
     for (const Case& c :
          {Case{{"-o", missing + ".csv"}}, Case{{"-o", csv, "--svg", missing + ".svg"}}}) {
-        std::vector<std::string> arguments = {"read",    "rhx6000", "DEV4",       "CH1", "--sim",
-                                              "--count", "1000",    "--interval", "600"};
+        std::vector<std::string> arguments = {"read",
+                                              AnyFamily().shortName,
+                                              AnyBench().address,
+                                              AnyBench().channels.at(0),
+                                              "--sim",
+                                              "--count",
+                                              "1000",
+                                              "--interval",
+                                              "600"};
         arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
         // No capture is taken: with one, the run would last for days.
         const Result r = Run(arguments);
@@ -110,45 +178,53 @@ TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
 TEST_F(ZvdsTool, DashIsStandardOutput) {
     const std::filesystem::path dash = std::filesystem::current_path() / "-";
     const bool existed = std::filesystem::exists(dash);
-    const Result r = Run({"read", "rhx6000", "DEV4", "CH1", "--sim", "-o", "-"});
+    const std::string channel = AnyBench().channels.at(0);
+    const Result r =
+        Run({"read", AnyFamily().shortName, AnyBench().address, channel, "--sim", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("capture,time,index,CH1\n1,", 0), 0u) << r.out.substr(0, 60);
+    EXPECT_EQ(r.out.rfind("capture,time,index," + channel + "\n1,", 0), 0u) << r.out.substr(0, 60);
     EXPECT_EQ(std::filesystem::exists(dash), existed);
     // The preview then goes to standard error, away from the data.
-    EXPECT_EQ(r.err.rfind("CH1 ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(channel + " ", 0), 0u) << r.err;
 }
 
 TEST_F(ZvdsTool, JsonLinesGiveOneObjectPerCapture) {
-    const std::string out = dir_ + "/captures.jsonl";
-    const Result r = Run({"read", "rhx4402", "DEV3", "CH1", "ch2", "--sim", "--count", "3", "-O",
-                          "jsonl", "-o", out});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(ReadFile(out));
-    std::string line;
-    int number = 0;
-    std::vector<std::vector<long>> first;
-    while (std::getline(lines, line)) {
-        ++number;
-        const nlohmann::json capture = nlohmann::json::parse(line);
-        EXPECT_EQ(capture.at("capture"), number);
-        EXPECT_TRUE(IsIsoTime(capture.at("time").get<std::string>())) << capture.at("time");
-        EXPECT_NE(capture.at("plugin").get<std::string>().find("dso_rhx4402"), std::string::npos);
-        EXPECT_EQ(capture.at("family"), "Morvane RHX4402A/4403A");
-        EXPECT_EQ(capture.at("address"), "DEV3");
-        EXPECT_EQ(capture.at("channels"), nlohmann::json({"CH1", "CH2"}));
-        const auto samples = capture.at("samples").get<std::vector<std::vector<long>>>();
-        ASSERT_EQ(samples.size(), 2u);
-        EXPECT_EQ(samples[0].size(), 1024u);
-        // The bench's waveforms are the same in every capture.
-        if (first.empty()) {
-            first = samples;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        const std::string first = bench.channels.at(0), second = bench.channels.at(1);
+        const std::string out = dir_ + "/captures.jsonl";
+        // The second channel in lower case: shown as the instrument spells it.
+        const Result r = Run({"read", family->shortName, bench.address, first, Lower(second),
+                              "--sim", "--count", "3", "-O", "jsonl", "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(ReadFile(out));
+        std::string line;
+        int number = 0;
+        std::vector<std::vector<long>> captured;
+        while (std::getline(lines, line)) {
+            ++number;
+            const nlohmann::json capture = nlohmann::json::parse(line);
+            EXPECT_EQ(capture.at("capture"), number);
+            EXPECT_TRUE(IsIsoTime(capture.at("time").get<std::string>())) << capture.at("time");
+            EXPECT_NE(capture.at("plugin").get<std::string>().find(family->Name()),
+                      std::string::npos);
+            EXPECT_EQ(capture.at("family"), family->Family().familyName);
+            EXPECT_EQ(capture.at("address"), bench.address);
+            EXPECT_EQ(capture.at("channels"), nlohmann::json({first, second}));
+            const auto samples = capture.at("samples").get<std::vector<std::vector<long>>>();
+            ASSERT_EQ(samples.size(), 2u);
+            EXPECT_EQ(samples[0].size(), static_cast<size_t>(bench.points));
+            // The bench's waveforms are the same in every capture.
+            if (captured.empty()) {
+                captured = samples;
+            }
+            EXPECT_EQ(samples, captured);
         }
-        EXPECT_EQ(samples, first);
+        EXPECT_EQ(number, 3);
+        // And they are the CSV's numbers.
+        const Result csv = Run({"read", family->shortName, bench.address, first, second, "--sim"});
+        EXPECT_EQ(Columns(csv.out), captured);
     }
-    EXPECT_EQ(number, 3);
-    // And they are the CSV's numbers.
-    const Result csv = Run({"read", "rhx4402", "DEV3", "CH1", "CH2", "--sim"});
-    EXPECT_EQ(Columns(csv.out), first);
 }
 
 // The SVG's text elements inside the group with `cls`.
@@ -169,22 +245,25 @@ TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
         const char* address;
         const char* family;
         std::vector<std::string> codes;  // up the side, bottom to top
+        std::vector<std::string> channels;
     };
-    const std::vector<Case> cases = {
-        {"rhx6000",
-         "DEV4",
-         "Morvane RHX6000 Series",
-         {"0", "510", "1020", "1530", "2040", "2550", "3060", "3570", "4080"}},
-        {"rhx4402",
-         "DEV3",
-         "Morvane RHX4402A/4403A",
-         {"0", "8192", "16384", "24576", "32768", "40959", "49151", "57343", "65535"}},
-    };
+    std::vector<Case> cases;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        if (!family->plotCodeTicks.empty()) {
+            const ztest::BenchInstrument& bench = family->bench.at(0);
+            cases.push_back({family->shortName,
+                             bench.address,
+                             family->Family().familyName,
+                             family->plotCodeTicks,
+                             {bench.channels.at(0), bench.channels.at(1)}});
+        }
+    }
+    EXPECT_FALSE(cases.empty());
     for (const Case& c : cases) {
         const std::string svgFile = dir_ + "/" + c.plugin + ".svg";
         const std::string csvFile = dir_ + "/" + c.plugin + ".csv";
-        const Result r = Run(
-            {"read", c.plugin, c.address, "CH1", "CH2", "--sim", "-o", csvFile, "--svg", svgFile});
+        const Result r = Run({"read", c.plugin, c.address, c.channels[0], c.channels[1], "--sim",
+                              "-o", csvFile, "--svg", svgFile});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string svg = ReadFile(svgFile);
         EXPECT_EQ(GroupTexts(svg, "code-ticks"), c.codes) << c.plugin;
@@ -203,8 +282,7 @@ TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
         std::vector<std::string> legend;
         for (size_t i = 0; i < 2; ++i) {
             const auto range = std::minmax_element(columns[i].begin(), columns[i].end());
-            legend.push_back(std::string("CH") + char('1' + i) + "  min " +
-                             std::to_string(*range.first) + "  max " +
+            legend.push_back(c.channels[i] + "  min " + std::to_string(*range.first) + "  max " +
                              std::to_string(*range.second) + "  (of 0.." + c.codes.back() + ")");
         }
         EXPECT_EQ(GroupTexts(svg, "legend"), legend) << c.plugin;
@@ -235,17 +313,19 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& out,
 }
 
 TEST_F(ZvdsTool, AnInterruptKeepsTheCapturesTakenInCompleteFiles) {
+    const size_t points = static_cast<size_t>(AnyBench().points);
     for (const int signal : {SIGINT, SIGTERM}) {
         const std::string csv = dir_ + "/run.csv", svg = dir_ + "/run.svg";
         std::filesystem::remove(csv);
         // One capture a second: the signal comes while the run waits.
-        const pid_t pid = Start({"read", "rhx6000", "DEV4", "CH1", "CH2", "--sim", "--count", "10",
-                                 "--interval", "1", "-o", csv, "--svg", svg},
+        const pid_t pid = Start({"read", AnyFamily().shortName, AnyBench().address,
+                                 AnyBench().channels.at(0), AnyBench().channels.at(1), "--sim",
+                                 "--count", "10", "--interval", "1", "-o", csv, "--svg", svg},
                                 dir_ + "/out", dir_ + "/err");
         ASSERT_GT(pid, 0);
         // Each capture is on disk when it is taken: wait for the second.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Cells(ReadFile(csv)).size() < 1 + 2 * 1024 &&
+        while (Cells(ReadFile(csv)).size() < 1 + 2 * points &&
                std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -256,13 +336,13 @@ TEST_F(ZvdsTool, AnInterruptKeepsTheCapturesTakenInCompleteFiles) {
         EXPECT_EQ(WEXITSTATUS(status), 130) << signal;
 
         const auto rows = Cells(ReadFile(csv));
-        const size_t kept = (rows.size() - 1) / 1024;
-        EXPECT_EQ((rows.size() - 1) % 1024, 0u) << "a capture cut short";
+        const size_t kept = (rows.size() - 1) / points;
+        EXPECT_EQ((rows.size() - 1) % points, 0u) << "a capture cut short";
         EXPECT_GE(kept, 2u);
         EXPECT_LT(kept, 10u);
         for (size_t i = 1; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), 5u) << i;
-            ASSERT_EQ(rows[i][0], std::to_string((i - 1) / 1024 + 1)) << i;
+            ASSERT_EQ(rows[i][0], std::to_string((i - 1) / points + 1)) << i;
         }
         EXPECT_NE(ReadFile(dir_ + "/err").find("kept " + std::to_string(kept) + " of 10 captures"),
                   std::string::npos)
@@ -275,7 +355,7 @@ TEST_F(ZvdsTool, AnInterruptKeepsTheCapturesTakenInCompleteFiles) {
 
 TEST_F(ZvdsTool, RegisteringIntoAStoreThatCannotBeWrittenFails) {
     ztest::SetEnvironment("ZVDS_REGISTRY_DIR", "/proc/zvds-no-store");
-    const Result r = Run({"register", DSO_RHX6000_PATH});
+    const Result r = Run({"register", AnyFamily().Path()});
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.err.find("/proc/zvds-no-store/machine.reg"), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("registered"), std::string::npos) << r.out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DemoBench.h"
+#include "FamilyProfile.h"
 #include "Process.h"
 #include "ToolFixture.h"
 #include "Waveforms.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace ztool;
+using ztest::FamilyProfile;
 
 std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_t points,
                                  uint32_t levels) {
@@ -26,72 +28,96 @@ std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_
 }
 
 TEST_F(ZvdsTool, ProbeListsTheChannels) {
-    const Result r = Run({"probe", "lc9350", "DEV1", "--sim"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("12 channels"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  C1  1024 points"), std::string::npos);
-    EXPECT_NE(r.out.find("  TD  1024 points"), std::string::npos);
-}
-
-TEST_F(ZvdsTool, ProbeJsonForScripts) {
-    const Result r = Run({"probe", "tds300", "DEV5", "--sim", "--json"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"result\": 0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("{\"name\": \"MATH1\", \"points\": 1000}"), std::string::npos) << r.out;
-}
-
-TEST_F(ZvdsTool, ReadGivesTheBenchWaveformsAsCsv) {
-    struct Case {
-        const char* plugin;
-        const char* address;
-        const char* channel;
-    };
-    for (const Case& c : {Case{"rhx6000", "DEV4", "CH1"}, Case{"rhx4402", "DEV3", "CH2"},
-                          Case{"rvt8800", "DEV6", "CH2"}, Case{"tds300", "DEV5", "CH1"}}) {
-        const std::string csv = dir_ + "/" + c.plugin + ".csv";
-        const Result r = Run({"read", c.plugin, c.address, c.channel, "--sim", "-o", csv});
-        ASSERT_EQ(r.status, 0) << c.plugin << ": " << r.err;
-        const auto columns = Columns(ReadFile(csv));
-        ASSERT_EQ(columns.size(), 1u) << c.plugin;
-        std::vector<long> expected;
-        const std::string plugin = c.plugin;
-        if (plugin == "rhx6000") {
-            for (uint32_t code : BenchCodes(c.address, c.channel, 1024, 256))
-                expected.push_back(16 * code);
-        } else if (plugin == "tds300") {
-            for (uint32_t code : BenchCodes(c.address, c.channel, 1000, 256))
-                expected.push_back(16 * code);
-        } else if (plugin == "rhx4402") {
-            for (uint32_t code : BenchCodes(c.address, c.channel, 1024, 65536))
-                expected.push_back(code);
-        } else {
-            const auto codes = BenchCodes(c.address, c.channel, 4096, 256);
-            for (size_t i = 0; i < 1024; ++i) {
-                expected.push_back(
-                    4 * (codes[4 * i] + codes[4 * i + 1] + codes[4 * i + 2] + codes[4 * i + 3]));
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::BenchInstrument& bench : family->bench) {
+            const Result r = Run({"probe", family->shortName, bench.address, "--sim"});
+            EXPECT_EQ(r.status, 0) << bench.address << ": " << r.err;
+            EXPECT_NE(r.out.find(std::to_string(bench.channels.size()) + " channels"),
+                      std::string::npos)
+                << r.out;
+            for (const std::string& channel : bench.channels) {
+                EXPECT_NE(
+                    r.out.find("  " + channel + "  " + std::to_string(bench.points) + " points"),
+                    std::string::npos)
+                    << bench.address << " " << channel << "\n"
+                    << r.out;
             }
         }
-        EXPECT_EQ(columns[0], expected) << c.plugin;
-        // The preview goes to the terminal, one line per channel.
-        EXPECT_EQ(r.out.rfind(c.channel, 0), 0u) << r.out;
     }
 }
 
+TEST_F(ZvdsTool, ProbeJsonForScripts) {
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        const Result r = Run({"probe", family->shortName, bench.address, "--sim", "--json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\"result\": 0"), std::string::npos) << r.out;
+        for (const std::string& channel : bench.channels) {
+            EXPECT_NE(r.out.find("{\"name\": \"" + channel +
+                                 "\", \"points\": " + std::to_string(bench.points) + "}"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+TEST_F(ZvdsTool, ReadGivesTheBenchWaveformsAsCsv) {
+    size_t reads = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::BenchSamples& c : family->benchSamples) {
+            const std::string plugin = family->shortName;
+            const std::string csv = dir_ + "/" + plugin + ".csv";
+            const Result r = Run({"read", plugin, c.address, c.channel, "--sim", "-o", csv});
+            ASSERT_EQ(r.status, 0) << plugin << ": " << r.err;
+            ++reads;
+            const auto columns = Columns(ReadFile(csv));
+            ASSERT_EQ(columns.size(), 1u) << plugin;
+            // Each sample from its group of the bench's codes.
+            const auto codes = BenchCodes(c.address, c.channel, c.rawPoints, c.levels);
+            std::vector<long> expected;
+            for (size_t i = 0; i + c.group <= codes.size(); i += c.group) {
+                long sum = 0;
+                for (size_t j = 0; j < c.group; ++j) {
+                    sum += codes[i + j];
+                }
+                expected.push_back(c.multiplier * sum);
+            }
+            EXPECT_EQ(columns[0], expected) << plugin;
+            // The preview goes to the terminal, one line per channel.
+            EXPECT_EQ(r.out.rfind(c.channel, 0), 0u) << r.out;
+        }
+    }
+    EXPECT_GT(reads, 0u);
+}
+
+// An instrument of the bench, for what does not depend on the family: the
+// first family's first one.
+const FamilyProfile& AnyFamily() {
+    return *ztest::Profiles().at(0);
+}
+const ztest::BenchInstrument& AnyBench() {
+    return AnyFamily().bench.at(0);
+}
+
 TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
-    const Result r =
-        Run({"read", "rvt8800", "DEV6", "CH1", "CH2", "--sim", "--count", "3", "--interval", "0"});
+    const ztest::BenchInstrument& bench = AnyBench();
+    const std::string& first = bench.channels.at(0);
+    const std::string& second = bench.channels.at(1);
+    const size_t points = static_cast<size_t>(bench.points);
+    const Result r = Run({"read", AnyFamily().shortName, bench.address, first, second, "--sim",
+                          "--count", "3", "--interval", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Cells(r.out);
-    ASSERT_EQ(rows.size(), 1u + 3 * 1024) << r.out.substr(0, 80);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"capture", "time", "index", "CH1", "CH2"}));
+    ASSERT_EQ(rows.size(), 1u + 3 * points) << r.out.substr(0, 80);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"capture", "time", "index", first, second}));
     for (size_t i = 1; i < rows.size(); ++i) {
-        const size_t capture = (i - 1) / 1024;
+        const size_t capture = (i - 1) / points;
         ASSERT_EQ(rows[i].size(), 5u) << i;
         EXPECT_EQ(rows[i][0], std::to_string(capture + 1)) << i;
-        EXPECT_EQ(rows[i][2], std::to_string((i - 1) % 1024)) << i;
+        EXPECT_EQ(rows[i][2], std::to_string((i - 1) % points)) << i;
         ASSERT_TRUE(IsIsoTime(rows[i][1])) << rows[i][1];
         // One time per capture, in order (ISO 8601 text sorts as time does).
-        EXPECT_EQ(rows[i][1], rows[1 + 1024 * capture][1]) << i;
+        EXPECT_EQ(rows[i][1], rows[1 + points * capture][1]) << i;
         EXPECT_LE(rows[1][1], rows[i][1]);
     }
     // Standard error is a file here, not a terminal: no progress line.
@@ -101,7 +127,9 @@ TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
 
 TEST_F(ZvdsTool, SvgIsXmlWithOnePathPerChannel) {
     const std::string svg = dir_ + "/plot.svg";
-    const Result r = Run({"read", "lc9350", "DEV1", "C1", "C2", "C3", "--sim", "-o",
+    const ztest::BenchInstrument& bench = AnyBench();
+    const Result r = Run({"read", AnyFamily().shortName, bench.address, bench.channels.at(0),
+                          bench.channels.at(1), bench.channels.at(2), "--sim", "-o",
                           ztest::NullDevice(), "--svg", svg});
     ASSERT_EQ(r.status, 0) << r.err;
 #if defined(_WIN32)
@@ -129,33 +157,50 @@ TEST_F(ZvdsTool, SvgIsXmlWithOnePathPerChannel) {
 TEST_F(ZvdsTool, DemoWritesAPlotAndCsvPerInstrument) {
     const Result r = Run({"demo", "--out", dir_ + "/demo"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    for (const char* base : {"lc9350-DEV1", "lc9350-DEV2", "rhx4402-DEV3", "rhx6000-DEV4",
-                             "tds300-DEV5", "rvt8800-DEV6"}) {
-        const std::string svg = ReadFile(dir_ + "/demo/" + base + ".svg");
-        EXPECT_NE(svg.find("</svg>"), std::string::npos) << base;
-        const auto columns = Columns(ReadFile(dir_ + "/demo/" + base + ".csv"));
-        EXPECT_EQ(columns.size(), 2u) << base;
+    size_t instruments = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::BenchInstrument& bench : family->bench) {
+            const std::string address = bench.address;
+            if (address.rfind("DEV", 0) != 0) {
+                continue;  // the tour shows the GPIB instruments
+            }
+            ++instruments;
+            const std::string base = std::string(family->shortName) + "-" + address;
+            const std::string svg = ReadFile(dir_ + "/demo/" + base + ".svg");
+            EXPECT_NE(svg.find("</svg>"), std::string::npos) << base;
+            const auto columns = Columns(ReadFile(dir_ + "/demo/" + base + ".csv"));
+            EXPECT_EQ(columns.size(), 2u) << base;
+            // Its row in the summary.
+            char row[64];
+            snprintf(row, sizeof row, "%-9s %s", family->shortName, bench.address);
+            EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+        }
     }
-    EXPECT_NE(r.out.find("tds300    DEV5"), std::string::npos) << r.out;
+    EXPECT_GT(instruments, 0u);
 }
 
 TEST_F(ZvdsTool, RegisterListAndUnregister) {
-    Result r = Run({"register", DSO_RHX6000_PATH, DSO_TDS300_PATH});
+    // Two families: one to unregister again, one to keep.
+    const FamilyProfile& gone = *ztest::Profiles().at(0);
+    const FamilyProfile& kept = *ztest::Profiles().at(1);
+    Result r = Run({"register", gone.Path(), kept.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     r = Run({"plugins", "--json"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("\"family\": \"Morvane RHX6000 Series\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\"family\": \"") + gone.Family().familyName + "\""),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\"loads\": true"), std::string::npos);
     // A registered family name serves as PLUGIN.
-    r = Run({"probe", "Tektronix TDS300 Series", "DEV5", "--sim"});
+    r = Run({"probe", kept.Family().familyName, kept.bench.at(0).address, "--sim"});
     EXPECT_EQ(r.status, 0) << r.err;
-    r = Run({"unregister", DSO_RHX6000_PATH});
+    r = Run({"unregister", gone.Path()});
     ASSERT_EQ(r.status, 0);
     r = Run({"plugins"});
-    EXPECT_EQ(r.out.find("RHX6000"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Tektronix TDS300 Series"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(gone.Family().familyName), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kept.Family().familyName), std::string::npos) << r.out;
     // Windows' registry outlives the test: leave nothing behind.
-    EXPECT_EQ(Run({"unregister", DSO_TDS300_PATH}).status, 0);
+    EXPECT_EQ(Run({"unregister", kept.Path()}).status, 0);
     // Where it looked, also when it found nothing.
     r = Run({"plugins"});
     EXPECT_NE(r.out.find("registered in "), std::string::npos) << r.out;
@@ -163,13 +208,25 @@ TEST_F(ZvdsTool, RegisterListAndUnregister) {
 }
 
 TEST_F(ZvdsTool, AFamilyNameWithASlashIsNotTakenForAPath) {
-    Result r = Run({"register", DSO_LC9350_PATH});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("as \"LeCroy 9350/9354 Series\""), std::string::npos) << r.out;
-    r = Run({"probe", "LeCroy 9350/9354 Series", "DEV1", "--sim"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("12 channels"), std::string::npos) << r.out;
-    EXPECT_EQ(Run({"unregister", DSO_LC9350_PATH}).status, 0);
+    size_t checked = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const std::string name = family->Family().familyName;
+        if (name.find('/') == std::string::npos) {
+            continue;
+        }
+        ++checked;
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        Result r = Run({"register", family->Path()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("as \"" + name + "\""), std::string::npos) << r.out;
+        r = Run({"probe", name, bench.address, "--sim"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::to_string(bench.channels.size()) + " channels"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(Run({"unregister", family->Path()}).status, 0);
+    }
+    EXPECT_GT(checked, 0u) << "no family name with a slash";
 }
 
 TEST_F(ZvdsTool, FailuresAndUsage) {
@@ -178,29 +235,43 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         int status;
         const char* text;  // in standard error
     };
-    const std::vector<Case> cases = {
-        {{"probe", "rhx6000", "DEV9", "--sim"}, 1, "Unable to open instrument in device DEV9."},
-        {{"probe", "rhx6000", "DEV3", "--sim"}, 1, "Different model access in device DEV3."},
-        {{"probe", "rhx6000", "DEV5", "--sim"}, 1, "Error reading from instrument in device DEV5."},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "0"}, 2, "--count"},
+    const std::string plugin = AnyFamily().shortName;
+    const std::string address = AnyBench().address;
+    const std::string channel = AnyBench().channels.at(0);
+    const std::vector<std::string> read = {"read", plugin, address, channel, "--sim"};
+    const auto With = [](std::vector<std::string> arguments,
+                         std::initializer_list<const char*> more) {
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    std::vector<Case> cases = {
+        {With(read, {"--count", "0"}), 2, "--count"},
         // Numbers are taken whole and in range, or refused.
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "2x"}, 2, "not a whole number"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "1e3"}, 2, "not a whole number"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "-1"}, 2, "not a whole number"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--count", "99999999999"}, 2, "not in range"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "1s"}, 2, "--interval"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "-1"}, 2, "--interval"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "--interval", "nan"}, 2, "--interval"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--sim", "-O", "xml"}, 2, "--format"},
-        {{"read", "rhx6000", "DEV4", "--sim"}, 2, "name the channels"},
-        {{"read", "rhx6000", "DEV4", "CH1", "--all", "--sim"}, 2, "--all"},
+        {With(read, {"--count", "2x"}), 2, "not a whole number"},
+        {With(read, {"--count", "1e3"}), 2, "not a whole number"},
+        {With(read, {"--count", "-1"}), 2, "not a whole number"},
+        {With(read, {"--count", "99999999999"}), 2, "not in range"},
+        {With(read, {"--interval", "1s"}), 2, "--interval"},
+        {With(read, {"--interval", "-1"}), 2, "--interval"},
+        {With(read, {"--interval", "nan"}), 2, "--interval"},
+        {With(read, {"-O", "xml"}), 2, "--format"},
+        {{"read", plugin, address, "--sim"}, 2, "name the channels"},
+        {With(read, {"--all"}), 2, "--all"},
         {{"probe", dir_ + "/none.so", "DEV1", "--sim"}, 1, "cannot load"},
         {{"probe", SIM_PATH, "DEV1"}, 1, "not a waveform-source plug-in"},
-        {{"probe", "lc9350"}, 2, "Usage: zvds probe"},
-        {{"probe", "lc9350", "DEV1", "--bogus"}, 2, "not expected: --bogus"},
+        {{"probe", plugin}, 2, "Usage: zvds probe"},
+        {{"probe", plugin, address, "--bogus"}, 2, "not expected: --bogus"},
         {{"frobnicate"}, 2, "unknown command"},
         {{}, 2, "Usage: zvds"},
     };
+    // Each family's own: the command, its short name, the rest.
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        for (const ztest::ToolCase& c : family->toolCases) {
+            std::vector<std::string> arguments = {c.arguments.at(0), family->shortName};
+            arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+            cases.push_back({arguments, c.status, c.text});
+        }
+    }
     for (const Case& c : cases) {
         const Result r = Run(c.arguments);
         std::string shown;
