@@ -20,7 +20,7 @@ ztest::Rig MakeRig(int seed) {
     for (size_t c = 0; c < rig.channels.size(); ++c) {
         // "WFSU SP,4,NP,12288" sends every 4th word; twelve equal codes make
         // 16 x code.
-        std::vector<int16_t> record(4 * 12288, static_cast<int16_t>(0x7F00));
+        std::vector<int32_t> record(4 * 12288, 0x7F00);
         std::vector<uint16_t> expected(1024);
         for (size_t k = 0; k < 1024; ++k) {
             const uint8_t code = ztest::RigCode(seed, c, k);
@@ -29,7 +29,7 @@ ztest::Rig MakeRig(int seed) {
             }
             expected[k] = static_cast<uint16_t>(16 * code);
         }
-        scope->SetTrace(rig.channels[c], record);
+        scope->SetRecord(rig.channels[c], record);
         rig.samples[rig.channels[c]] = expected;
     }
     rig.instrument = scope;

@@ -30,7 +30,7 @@ ztest::Rig MakeRig(int seed) {
         rig.channels.push_back("REF" + std::to_string(r));
     }
     for (size_t c = 0; c < rig.channels.size(); ++c) {
-        zsim::Rhx6000::Record record;
+        std::vector<int32_t> record(zsim::Rhx6000::kPoints);
         std::vector<uint16_t> expected(record.size());
         for (size_t i = 0; i < record.size(); ++i) {
             record[i] = ztest::RigCode(seed, c, i);

@@ -34,7 +34,7 @@ ztest::Rig MakeRig(int seed) {
             words[i] = static_cast<uint16_t>(ztest::RigCode(seed, c, i) << 8 |
                                              ztest::RigCode(seed + 1, c, i));
         }
-        scope->SetWaveform(rig.channels[c], words);
+        scope->SetRecord(rig.channels[c], std::vector<int32_t>(words.begin(), words.end()));
         rig.samples[rig.channels[c]] = words;
     }
     rig.instrument = scope;

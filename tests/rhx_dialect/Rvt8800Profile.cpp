@@ -35,7 +35,7 @@ ztest::Rig MakeRig(int seed) {
             bytes[i] = ztest::RigCode(seed, c, i);
             expected[i / 4] = static_cast<uint16_t>(expected[i / 4] + 4 * bytes[i]);
         }
-        scope->SetWaveform(rig.channels[c], bytes);
+        scope->SetRecord(rig.channels[c], std::vector<int32_t>(bytes.begin(), bytes.end()));
         rig.samples[rig.channels[c]] = expected;
     }
     rig.instrument = scope;

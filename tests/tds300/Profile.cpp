@@ -26,7 +26,7 @@ ztest::Rig MakeRig(int seed) {
     rig.points = 1000;
     rig.channels = {"CH1", "CH2", "MATH1", "REF1", "REF2"};
     for (size_t c = 0; c < rig.channels.size(); ++c) {
-        zsim::Tds300::Record record;
+        std::vector<int32_t> record(zsim::Tds300::kPoints);
         std::vector<uint16_t> expected(record.size());
         for (size_t i = 0; i < record.size(); ++i) {
             record[i] = ztest::RigCode(seed, c, i);
