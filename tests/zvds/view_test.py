@@ -17,7 +17,12 @@ import time
 import urllib.request
 import zlib
 
-ZVDS, CHROMIUM, CHROMEDRIVER, WORK = sys.argv[1:5]
+ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE = sys.argv[1:7]
+# The family shown, from its tests' declaration: "<short>|<address>|<two
+# channels>|<a channel that fails to read>|<part of that failure's message>";
+# SCALE is the highest sample its plug-in's declaration gives.
+FAMILY, ADDRESS, CHANNELS, BAD_CHANNEL, BAD_TEXT = ROW.split("|")
+CH_A, CH_B = CHANNELS.split(",")
 failures = []
 
 
@@ -97,28 +102,33 @@ def samples_of(csv):
 
 def api_and_failures():
     # A long interval: capture 1 is taken at once, later ones only on request.
-    view = View("lc9350", "DEV1", "c1", "C2", "--sim", "--port", "0", "--interval", "600")
+    view = View(FAMILY, ADDRESS, CH_A.lower(), CH_B, "--sim", "--port", "0", "--interval", "600")
     first = wait_for(lambda: view.json("/api/status").get("captures", 0) >= 1 and
                      view.json("/api/capture"))
-    check(first["capture"] == 1 and first["family"] == "lc9350" and first["address"] == "DEV1",
+    check(first["capture"] == 1 and first["family"] == FAMILY and first["address"] == ADDRESS,
           "the first capture names family and address")
-    check(first["channels"] == ["C1", "C2"], "channel names in the instrument's spelling")
-    check(first["scale"] == 4080 and "T" in first["time"], "code scale and time")
+    check(first["channels"] == [CH_A, CH_B], "channel names in the instrument's spelling")
+    probe = json.loads(subprocess.run([ZVDS, "probe", FAMILY, ADDRESS, "--sim", "--json"],
+                                      capture_output=True, text=True, timeout=120).stdout)
+    check(first["scale"] == int(SCALE) and "T" in first["time"], "code scale and time")
     # Capture 1 is the bench as installed: what zvds read gives (checked
     # against the bench's waveforms by zvds_tool_tests).
-    read = subprocess.run([ZVDS, "read", "lc9350", "DEV1", "C1", "C2", "--sim"],
+    read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim"],
                           capture_output=True, text=True, timeout=120)
     check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
           "the first capture's samples are the bench's")
     check(view.get("/capture.csv?capture=1") == capture_csv(first), "CSV of capture 1")
     svg = view.get("/capture.svg?capture=1")
-    check(svg.startswith("<?xml") and "<path" in svg and "DEV1" in svg, "SVG of capture 1")
+    check(svg.startswith("<?xml") and "<path" in svg and ADDRESS in svg, "SVG of capture 1")
     channels = view.json("/api/channels")["channels"]
-    check(len(channels) == 12 and channels[0] == {"name": "C1", "points": 1024, "reading": True}
-          and not channels[2]["reading"], "the channels offered, and which are read")
+    offered = probe["channels"]
+    check([c["name"] for c in channels] == [c["name"] for c in offered] and
+          [c["points"] for c in channels] == [c["points"] for c in offered] and
+          [c["name"] for c in channels if c["reading"]] == [CH_A, CH_B],
+          "the channels offered, and which are read")
 
     # A second view on the same port says so and exits 2.
-    busy = subprocess.run([ZVDS, "view", "lc9350", "DEV1", "--sim", "--port", str(view.port)],
+    busy = subprocess.run([ZVDS, "view", FAMILY, ADDRESS, "--sim", "--port", str(view.port)],
                           capture_output=True, text=True, timeout=120)
     check(busy.returncode == 2 and "busy" in busy.stderr, "a busy port: status 2 and a message")
 
@@ -132,14 +142,14 @@ def api_and_failures():
           "SIGTERM closes the session")
 
     # A channel that cannot be read: the plug-in's message, and reading goes on.
-    bad = View("lc9350", "DEV1", "C1", "TA", "--sim", "--port", "0", "--interval", "0.05")
+    bad = View(FAMILY, ADDRESS, CH_A, BAD_CHANNEL, "--sim", "--port", "0", "--interval", "0.05")
     status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s)(bad.json("/api/status")))
-    check(bool(status) and "Specified channel does not exist" in status["error"] and
+    check(bool(status) and BAD_TEXT in status["error"] and
           status["captures"] == 0, "a failed read's message on the API, reading goes on")
     check(bad.end(signal.SIGINT) == 130, "SIGINT ends the view")
-    check("Specified channel does not exist, in device DEV1" in bad.errors(),
+    check(BAD_TEXT in bad.errors() and ADDRESS in bad.errors(),
           "a failed read's message in the output")
-    unknown = subprocess.run([ZVDS, "view", "lc9350", "DEV1", "C9", "--sim", "--port", "0"],
+    unknown = subprocess.run([ZVDS, "view", FAMILY, ADDRESS, "NOSUCH9", "--sim", "--port", "0"],
                              capture_output=True, text=True, timeout=120)
     check(unknown.returncode == 2, "an unknown channel is a usage error")
 
@@ -194,7 +204,7 @@ def png_pixels(png):
 
 
 def page_in_browser():
-    view = View("lc9350", "DEV1", "C1", "C2", "--sim", "--port", "0", "--interval", "0.1")
+    view = View(FAMILY, ADDRESS, CH_A, CH_B, "--sim", "--port", "0", "--interval", "0.1")
     port = free_port()
     profile = os.path.join(WORK, "chromium-profile")
     shutil.rmtree(profile, ignore_errors=True)
@@ -219,7 +229,7 @@ def page_in_browser():
             "const f = document.getElementById('frames'); return f ? f.dataset.frames : '0';"))), 90)
         check(bool(frames), "the page has drawn at least three captures (%s)" % frames)
         check(script("return document.getElementById('family').textContent + ' ' + "
-                     "document.getElementById('address').textContent") == "lc9350 DEV1",
+                     "document.getElementById('address').textContent") == FAMILY + " " + ADDRESS,
               "the page names family and address")
         png = base64.b64decode(webdriver(port, "GET", base + "/screenshot"))
         with open(os.path.join(WORK, "view-screenshot.png"), "wb") as f:
