@@ -11,16 +11,6 @@ using ztest::FamilyProfile;
 
 #if !defined(ZTEST_NO_SIM)  // the simulated instruments
 
-ztest::GoodInstrument MakeGood(bool paused) {
-    auto scope = std::make_shared<zsim::Rhx6000>();
-    scope->SetPaused(paused);
-    return ztest::GoodInstrument{scope, [scope] { return scope->Paused(); }};
-}
-
-std::shared_ptr<zsim::Instrument> MakeDefault() {
-    return std::make_shared<zsim::Rhx6000>();
-}
-
 // One-byte points, delivered as 16 steps per code; paused for each transfer.
 ztest::Rig MakeRig(int seed) {
     auto scope = std::make_shared<zsim::Rhx6000>();
@@ -61,7 +51,7 @@ FamilyProfile Make() {
     p.resource = "GPIB0::6";
     p.channel = "CH2";
     p.points = 1024;
-    p.make = ZTEST_WITH_SIM(MakeGood);
+    p.make = ZTEST_WITH_SIM(ztest::MakePausable<zsim::Rhx6000>);
     p.pauseOn = "PAUSE ON";
     p.pauseOff = "PAUSE OFF";
     // Half of "RHX6104" is the whole prefix.
@@ -73,7 +63,7 @@ FamilyProfile Make() {
     p.channelsFromInstrument = true;
     p.unknownChannelResult = 1231;
     p.blockQuery = "WAV OUT";
-    p.serialBlock = {ZTEST_WITH_SIM(MakeDefault), "WAV OUT CH1\n", 1024};
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rhx6000>), "WAV OUT CH1\n", 1024};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV4", "GPIB0::4::INSTR", BenchChannels(), 1024, "MODEL?", "RHX6104"},
                {"COM4", "ASRL4::INSTR", BenchChannels(), 1024, "MODEL?", "RHX6104"}};

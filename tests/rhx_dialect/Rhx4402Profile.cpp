@@ -11,16 +11,6 @@ using ztest::FamilyProfile;
 
 #if !defined(ZTEST_NO_SIM)  // the simulated instruments
 
-ztest::GoodInstrument MakeGood(bool paused) {
-    auto scope = std::make_shared<zsim::Rhx4402Instrument>();
-    scope->SetPaused(paused);
-    return ztest::GoodInstrument{scope, [scope] { return scope->Paused(); }};
-}
-
-std::shared_ptr<zsim::Instrument> MakeDefault() {
-    return std::make_shared<zsim::Rhx4402Instrument>();
-}
-
 // 16-bit words, delivered bit for bit; paused for each transfer.
 ztest::Rig MakeRig(int seed) {
     auto scope = std::make_shared<zsim::Rhx4402Instrument>();
@@ -53,7 +43,7 @@ FamilyProfile Make() {
     p.resource = "GPIB0::4";
     p.channel = "CH1";
     p.points = 1024;
-    p.make = ZTEST_WITH_SIM(MakeGood);
+    p.make = ZTEST_WITH_SIM(ztest::MakePausable<zsim::Rhx4402Instrument>);
     p.pauseOn = "PAU ON";
     p.pauseOff = "PAU OFF";
     p.textRules = {
@@ -65,7 +55,8 @@ FamilyProfile Make() {
     p.channelsFromInstrument = true;
     p.unknownChannelResult = 1231;
     p.blockQuery = "WAV OUT";
-    p.serialBlock = {ZTEST_WITH_SIM(MakeDefault), "WAV OUT CH1\n", 2048};
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rhx4402Instrument>),
+                     "WAV OUT CH1\n", 2048};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV3", "GPIB0::3::INSTR", kBenchChannels, 1024, "MODEL?", "RHX4403A"},
                {"COM3", "ASRL3::INSTR", kBenchChannels, 1024, "MODEL?", "RHX4403A"}};

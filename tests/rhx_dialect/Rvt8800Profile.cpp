@@ -17,10 +17,6 @@ ztest::GoodInstrument MakeGood(bool) {
     return ztest::GoodInstrument{scope, nullptr};
 }
 
-std::shared_ptr<zsim::Instrument> MakeDefault() {
-    return std::make_shared<zsim::Rvt8800Instrument>();
-}
-
 // Four one-byte points to a sample, added up.
 ztest::Rig MakeRig(int seed) {
     auto scope = std::make_shared<zsim::Rvt8800Instrument>();
@@ -62,7 +58,8 @@ FamilyProfile Make() {
     p.channelsFromInstrument = true;
     p.unknownChannelResult = 1231;
     p.blockQuery = "WAV OUT";
-    p.serialBlock = {ZTEST_WITH_SIM(MakeDefault), "WAV OUT CH1\n", 4096};
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rvt8800Instrument>),
+                     "WAV OUT CH1\n", 4096};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV6", "GPIB0::6::INSTR", kBenchChannels, 1024, "MODEL?", "RVT8801"},
                {"COM5", "ASRL5::INSTR", kBenchChannels, 1024, "MODEL?", "RVT8801"}};

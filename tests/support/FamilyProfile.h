@@ -45,6 +45,21 @@ struct GoodInstrument {
     std::function<bool()> paused;  // empty: the family has no pause state
 };
 
+// A model's instrument as it starts, for a profile's makers (instantiated
+// where the model's header is included).
+template <class Model>
+std::shared_ptr<zsim::Instrument> MakeInstrument() {
+    return std::make_shared<Model>();
+}
+
+// A good instrument of a model that has a pause state, paused or running.
+template <class Model>
+GoodInstrument MakePausable(bool paused) {
+    auto scope = std::make_shared<Model>();
+    scope->SetPaused(paused);
+    return GoodInstrument{scope, [scope] { return scope->Paused(); }};
+}
+
 // A code of its own for every seed, channel and point, for a rig's records.
 inline uint8_t RigCode(int seed, size_t channel, size_t i) {
     return static_cast<uint8_t>(i * 7 + channel * 13 + static_cast<size_t>(seed) * 29);
