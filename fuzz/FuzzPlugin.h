@@ -14,6 +14,11 @@ extern const size_t kPoints;
 // kPoints and more.
 int32_t Convert(const uint8_t* reply, size_t size, uint16_t* samples);
 
+// The same conversion written the plainest way (tests/conversion/
+// ConversionReferences.h): its result and samples must be the conversion's,
+// bit for bit, whichever instruction set the conversion runs on.
+int32_t Reference(const uint8_t* reply, size_t size, uint16_t* samples);
+
 // Whether a failed conversion with this result may have written samples
 // (LeCroy: a trace without points clears them).
 bool MayWriteOnFailure(int32_t result);

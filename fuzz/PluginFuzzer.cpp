@@ -1,6 +1,7 @@
 // One plug-in under the fuzzer. The first input byte chooses:
 // even: the waveform conversion over the rest of the input, copied into a
-//       heap buffer of exactly its size so that a read past it is caught;
+//       heap buffer of exactly its size so that a read past it is caught,
+//       and compared with the plain reference loop (result and samples);
 // odd:  the plug-in's dialogue (open with identification, channel list,
 //       waveform read, close) against an instrument whose replies are the
 //       rest of the input split into pieces.
@@ -44,8 +45,13 @@ void FuzzConversion(const uint8_t* data, size_t size) {
     if (size > 0) {
         memcpy(reply.get(), data, size);
     }
+    const uint8_t* bytes = size == 0 ? nullptr : reply.get();
     std::vector<uint16_t> samples(zfuzz::kPoints + kGuard, kFill);
-    const int32_t result = zfuzz::Convert(size == 0 ? nullptr : reply.get(), size, samples.data());
+    const int32_t result = zfuzz::Convert(bytes, size, samples.data());
+    std::vector<uint16_t> expected(zfuzz::kPoints + kGuard, kFill);
+    zfuzz::Require(zfuzz::Reference(bytes, size, expected.data()) == result,
+                   "a result other than the reference's");
+    zfuzz::Require(samples == expected, "samples other than the reference's");
     zfuzz::Require(Untouched(samples, zfuzz::kPoints), "a sample written past the last");
     if (result != 0) {
         zfuzz::Require(IsMessage(result), "a result that is no message number");
