@@ -257,7 +257,8 @@ def page_in_browser():
             "args": []})
         api = view.json("/api/capture")
         check(href.endswith("capture=%d" % api["capture"]) and page_csv == capture_csv(api),
-              "the page's CSV download matches /api/capture")
+              "the page's CSV download matches /api/capture (%s; the latest is capture %d)"
+              % (href, api["capture"]))
         script("document.getElementById('quit').click(); return 0;")
         check(view.end() == 0 and "session closed" in view.text(),
               "the page's quit ends the tool and closes the session")

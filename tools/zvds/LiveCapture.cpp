@@ -52,15 +52,19 @@ void LiveCapture::Run() {
 }
 
 void LiveCapture::Stop() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     m_single = false;
-    if (m_state.running) {
-        m_state.running = false;
+    const bool wasRunning = m_state.running;
+    m_state.running = false;
+    m_wake.notify_all();
+    // A read in progress is finished and published first: once the stop is
+    // answered, no capture arrives after it.
+    m_changed.wait(lock, [&] { return !m_reading || m_shutdown; });
+    if (wasRunning) {
         m_state.rate = 0;
         m_times.clear();
         Changed();
     }
-    m_wake.notify_all();
 }
 
 void LiveCapture::Single() {
@@ -74,6 +78,7 @@ void LiveCapture::Shutdown() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shutdown = true;
         m_wake.notify_all();
+        m_changed.notify_all();
     }
     if (m_thread.joinable()) {
         m_thread.join();
@@ -138,6 +143,7 @@ void LiveCapture::Loop() {
 
 void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
     const uint64_t number = m_state.captures + 1;
+    m_reading = true;
     lock.unlock();
     if (m_setup.moveBench) {
         // Snapshot N shows the bench at step N - 1: the first is the bench as installed.
@@ -166,6 +172,7 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
         }
     }
     lock.lock();
+    m_reading = false;
     if (result == 0) {
         m_state.captures = number;
         m_state.error.clear();

@@ -57,6 +57,8 @@ public:
     LiveCapture& operator=(const LiveCapture&) = delete;
 
     void Run();
+    // Stops reading; a capture being read is finished and published first,
+    // so that none arrives after the stop is answered.
     void Stop();
     // One capture now, then stopped.
     void Single();
@@ -81,6 +83,7 @@ private:
     mutable std::condition_variable m_changed;  // watchers
     std::condition_variable m_wake;             // the reader
     LiveState m_state;
+    bool m_reading = false;  // a capture is being read, outside the lock
     bool m_single = false;
     bool m_shutdown = false;
     std::deque<std::shared_ptr<const Snapshot>> m_kept;
