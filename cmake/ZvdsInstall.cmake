@@ -27,8 +27,10 @@ set(staged ${PROJECT_BINARY_DIR}/packaging)
 if(WIN32)
   # INSTALL.txt's lists from the family list: each DLL with its family, its
   # regsvr32 line, and the first family as the example.
-  set(ZVDS_INSTALL_PLUGIN_LINES "")
-  set(ZVDS_INSTALL_REGSVR32_LINES "")
+  # The lines are joined with CR LF: configure_file gives only its input's own
+  # line ends the file's style.
+  set(plugin_lines "")
+  set(regsvr32_lines "")
   foreach(short ${ZVDS_FAMILIES})
     # zvds_add_plugin gives the DLLs no prefix.
     set(dll ${ZVDS_FAMILY_${short}_TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
@@ -43,11 +45,11 @@ if(WIN32)
       string(APPEND padded " ")
       math(EXPR length "${length} + 1")
     endwhile()
-    string(APPEND ZVDS_INSTALL_PLUGIN_LINES "${padded}${ZVDS_FAMILY_${short}_NAME}\n")
-    string(APPEND ZVDS_INSTALL_REGSVR32_LINES "    regsvr32 C:\\Scopes\\${dll}\n")
+    list(APPEND plugin_lines "${padded}${ZVDS_FAMILY_${short}_NAME}")
+    list(APPEND regsvr32_lines "    regsvr32 C:\\Scopes\\${dll}")
   endforeach()
-  string(STRIP "${ZVDS_INSTALL_PLUGIN_LINES}" ZVDS_INSTALL_PLUGIN_LINES)
-  string(REGEX REPLACE "\n$" "" ZVDS_INSTALL_REGSVR32_LINES "${ZVDS_INSTALL_REGSVR32_LINES}")
+  list(JOIN plugin_lines "\r\n" ZVDS_INSTALL_PLUGIN_LINES)
+  list(JOIN regsvr32_lines "\r\n" ZVDS_INSTALL_REGSVR32_LINES)
   # Texts for Notepad: CRLF line ends.
   configure_file(${packaging}/windows/INSTALL.txt.in ${staged}/INSTALL.txt @ONLY NEWLINE_STYLE WIN32)
   configure_file(${packaging}/windows/SIMULATOR.txt ${staged}/README.txt @ONLY NEWLINE_STYLE WIN32)
