@@ -79,3 +79,46 @@ inline const Family* FindFamily(const char* shortName) {
   get_property(targets GLOBAL PROPERTY ZVDS_PLUGINS)
   add_custom_target(zvds_plugins DEPENDS ${targets})
 endfunction()
+
+# zvds_family_conversion_sources(<short> <out>)
+# The family's deliverable sources but its driver, as absolute paths: its
+# conversion and what that needs, to be compiled into a program that calls
+# it alone (benchmarks, conversion tests).
+function(zvds_family_conversion_sources short out)
+  set(dir ${ZVDS_FAMILY_${short}_SOURCE_DIR})
+  get_target_property(sources ${ZVDS_FAMILY_${short}_TARGET} SOURCES)
+  set(result "")
+  foreach(s ${sources})
+    if(NOT s MATCHES "^\\$<" AND NOT s MATCHES "Driver\\.cpp$")
+      if(NOT IS_ABSOLUTE ${s})
+        set(s ${dir}/${s})
+      endif()
+      list(APPEND result ${s})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# zvds_family_conversion_case(<short> <out>)
+# The family's conversion case: the file named *ConversionCase.cpp in a test
+# folder that registers it with ZTEST_CONVERSION_CASE(<short>, ...)
+# (tests/conversion/ConversionCases.h). Read by the conversion tests and the
+# fuzz targets, which the tests' own CMake files do not reach in every
+# configuration; a family without one stops the configuration.
+function(zvds_family_conversion_case short out)
+  file(GLOB candidates CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*/*ConversionCase.cpp)
+  set(found "")
+  foreach(file ${candidates})
+    file(STRINGS ${file} lines REGEX "^ZTEST_CONVERSION_CASE\\(${short},")
+    if(lines)
+      list(APPEND found ${file})
+    endif()
+  endforeach()
+  list(LENGTH found count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "family ${short} needs exactly one conversion case "
+      "(a *ConversionCase.cpp in its tests with ZTEST_CONVERSION_CASE(${short}, ...)); "
+      "found ${count}: ${found}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

@@ -1,4 +1,6 @@
-// One plug-in under the fuzzer. The first input byte chooses:
+// One plug-in under the fuzzer, with its family's conversion case (the one
+// linked in, see tests/conversion/ConversionCases.h). The first input byte
+// chooses:
 // even: the waveform conversion over the rest of the input, copied into a
 //       heap buffer of exactly its size so that a read past it is caught,
 //       and compared with the plain reference loop (result and samples);
@@ -11,16 +13,25 @@
 #include <vector>
 
 #include "Bench.h"
+#include "ConversionCases.h"
 #include "EntryFrame.h"
 #include "FuzzCheck.h"
 #include "FuzzInstrument.h"
-#include "FuzzPlugin.h"
 #include "Messages.h"
 
 namespace {
 
 constexpr size_t kGuard = 64;
 constexpr uint16_t kFill = 0xA5A5;
+
+const ztest::ConversionCase& Case() {
+    static const ztest::ConversionCase* const only = [] {
+        zfuzz::Require(ztest::ConversionCases().size() == 1,
+                       "a fuzz target needs exactly one conversion case");
+        return &ztest::ConversionCases().front();
+    }();
+    return *only;
+}
 
 bool Untouched(const std::vector<uint16_t>& samples, size_t from) {
     for (size_t i = from; i < samples.size(); ++i) {
@@ -46,16 +57,17 @@ void FuzzConversion(const uint8_t* data, size_t size) {
         memcpy(reply.get(), data, size);
     }
     const uint8_t* bytes = size == 0 ? nullptr : reply.get();
-    std::vector<uint16_t> samples(zfuzz::kPoints + kGuard, kFill);
-    const int32_t result = zfuzz::Convert(bytes, size, samples.data());
-    std::vector<uint16_t> expected(zfuzz::kPoints + kGuard, kFill);
-    zfuzz::Require(zfuzz::Reference(bytes, size, expected.data()) == result,
+    const ztest::ConversionCase& conversion = Case();
+    std::vector<uint16_t> samples(conversion.points + kGuard, kFill);
+    const int32_t result = conversion.convert(bytes, size, samples.data());
+    std::vector<uint16_t> expected(conversion.points + kGuard, kFill);
+    zfuzz::Require(conversion.reference(bytes, size, expected.data()) == result,
                    "a result other than the reference's");
     zfuzz::Require(samples == expected, "samples other than the reference's");
-    zfuzz::Require(Untouched(samples, zfuzz::kPoints), "a sample written past the last");
+    zfuzz::Require(Untouched(samples, conversion.points), "a sample written past the last");
     if (result != 0) {
         zfuzz::Require(IsMessage(result), "a result that is no message number");
-        zfuzz::Require(zfuzz::MayWriteOnFailure(result) || Untouched(samples, 0),
+        zfuzz::Require(result == conversion.writesOnFailure || Untouched(samples, 0),
                        "samples written by a failed conversion");
     }
 }
@@ -85,11 +97,12 @@ void FuzzDialogue(const uint8_t* data, size_t size) {
     g_offered = nullptr;
     zfuzz::Require(listed == 0 || IsMessage(listed), "channels: no message number");
 
-    std::vector<uint16_t> samples(zfuzz::kPoints + kGuard, kFill);
+    const size_t points = Case().points;
+    std::vector<uint16_t> samples(points + kGuard, kFill);
     const std::string channel = offered.empty() ? "CH1" : offered.front();
     const int32_t read = zvds::ReadWaveform(driver, handle, channel.c_str(), samples.data());
     zfuzz::Require(read == 0 || IsMessage(read), "read: no message number");
-    zfuzz::Require(Untouched(samples, zfuzz::kPoints), "read: a sample written past the last");
+    zfuzz::Require(Untouched(samples, points), "read: a sample written past the last");
     zvds::Close(driver, handle);
     zfuzz::Require(!zsim::IsOpen(handle), "close left the session open");
 }

@@ -8,6 +8,7 @@
 
 #include "FencedBytes.h"
 #include "LeCroyConversion.h"
+#include "LeCroyReplies.h"
 
 namespace {
 
@@ -15,26 +16,12 @@ using zvds::lc9350::ConvertWaveformReply;
 
 using FencedReply = ztest::FencedBytes;
 
-std::string Be32(uint32_t v) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-    }
-    return out;
-}
-
 // "C1:WF ALL,#9<length>" and a descriptor of `descriptor` bytes with the two
 // fields set, then `points` words with first byte 0x00.
 std::string Reply(uint32_t descriptorField, uint32_t countField, size_t descriptor = 346,
                   size_t points = 0) {
-    std::string d(descriptor < 120 ? 120 : descriptor, '\0');
-    d.replace(36, 4, Be32(descriptorField));
-    d.replace(116, 4, Be32(countField));
-    d.resize(descriptor);
-    const std::string data(2 * points, '\0');
-    std::string length = std::to_string(d.size() + data.size());
-    length.insert(0, 9 - length.size(), '0');
-    return "C1:WF ALL,#9" + length + d + data;
+    return ztest::LeCroyBlockReply(std::string(2 * points, '\0'), descriptorField, countField,
+                                   descriptor);
 }
 
 // Every prefix of every reply: whatever is cut off, nothing past the last

@@ -1,0 +1,34 @@
+// The RHX6000 conversion beside its plainest form (ConversionCases.h).
+#include "ConversionCases.h"
+#include "Messages.h"
+#include "Rhx6000Conversion.h"
+
+namespace {
+
+// RHX6000: 1024 one-byte codes, x 16.
+int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
+    if (received < 1024) {
+        return zvds::kMsgBadResponse;
+    }
+    for (size_t i = 0; i < 1024; ++i) {
+        samples[i] = static_cast<uint16_t>(reply[i] * 16);
+    }
+    return 0;
+}
+
+int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return zvds::rhx6000::ConvertWaveform(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
+}
+
+ztest::ConversionCase Case() {
+    ztest::ConversionCase c{};
+    c.convert = Convert;
+    c.reference = Reference;
+    c.points = 1024;
+    c.length = 1024;
+    return c;
+}
+
+}  // namespace
+
+ZTEST_CONVERSION_CASE(rhx6000, Case);

@@ -1,0 +1,38 @@
+// The RVT8800/8800U conversion beside its plainest form (ConversionCases.h).
+#include "ConversionCases.h"
+#include "Messages.h"
+#include "Rvt8800Conversion.h"
+
+namespace {
+
+// RVT8800/8800U: 4096 bytes; sample i is 4 x the sum of bytes 4i .. 4i+3.
+int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
+    if (received < 4096) {
+        return zvds::kMsgBadResponse;
+    }
+    for (size_t i = 0; i < 1024; ++i) {
+        unsigned sum = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            sum += reply[4 * i + k];
+        }
+        samples[i] = static_cast<uint16_t>(4 * sum);
+    }
+    return 0;
+}
+
+int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return zvds::rvt8800::ConvertBytes(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
+}
+
+ztest::ConversionCase Case() {
+    ztest::ConversionCase c{};
+    c.convert = Convert;
+    c.reference = Reference;
+    c.points = 1024;
+    c.length = 4096;
+    return c;
+}
+
+}  // namespace
+
+ZTEST_CONVERSION_CASE(rvt8800, Case);
