@@ -22,7 +22,7 @@
 // ZVDS_DISPATCH_512(..., Avx512, Avx2, Plain) adds a version for AVX-512BW,
 // written under #if ZVDS_HAVE_AVX512 and marked ZVDS_AVX512. Every version
 // must give the same result bit for bit; the tests and fuzz targets compare
-// them with a reference loop (tests/conversion/).
+// them with each family's reference loop (tests/conversion/ConversionCases.h).
 //
 // How the version is chosen:
 // - GCC or clang on x86 Linux with glibc: GCC's function multi-versioning,
