@@ -81,15 +81,16 @@ inline const Family* FindFamily(const char* shortName) {
 endfunction()
 
 # zvds_family_conversion_sources(<short> <out>)
-# The family's deliverable sources but its driver, as absolute paths: its
+# The family's deliverable C++ sources but its driver, as absolute paths: its
 # conversion and what that needs, to be compiled into a program that calls
-# it alone (benchmarks, conversion tests).
+# it alone (benchmarks, conversion tests). The deliverable's resources (its
+# version information on Windows) stay with it.
 function(zvds_family_conversion_sources short out)
   set(dir ${ZVDS_FAMILY_${short}_SOURCE_DIR})
   get_target_property(sources ${ZVDS_FAMILY_${short}_TARGET} SOURCES)
   set(result "")
   foreach(s ${sources})
-    if(NOT s MATCHES "^\\$<" AND NOT s MATCHES "Driver\\.cpp$")
+    if(s MATCHES "\\.cpp$" AND NOT s MATCHES "Driver\\.cpp$")
       if(NOT IS_ABSOLUTE ${s})
         set(s ${dir}/${s})
       endif()
