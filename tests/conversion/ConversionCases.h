@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "Messages.h"
+
 namespace ztest {
 
 // Converts the first `received` bytes of a reply. Returns 0 on success, else
@@ -41,6 +43,25 @@ struct ConversionCase {
     // length (the tests make those of a fixed length themselves).
     std::vector<ShapedReply> (*replies)(std::mt19937& random);
 };
+
+// A plug-in's conversion that answers true or false, as a Conversion: false
+// is the bad response the read reports.
+template <bool (*convert)(const uint8_t*, size_t, uint16_t*)>
+int32_t TrueOrBadResponse(const uint8_t* reply, size_t received, uint16_t* samples) {
+    return convert(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
+}
+
+// The case of a family whose complete reply has a fixed length and whose
+// failures write nothing.
+inline ConversionCase FixedLengthCase(Conversion convert, Conversion reference, size_t points,
+                                      size_t length) {
+    ConversionCase c{};
+    c.convert = convert;
+    c.reference = reference;
+    c.points = points;
+    c.length = length;
+    return c;
+}
 
 // Filled while the program starts, before main, in the order of linking.
 inline std::vector<ConversionCase>& ConversionCases() {
@@ -105,8 +126,8 @@ inline std::vector<std::pair<std::string, std::string>> EdgePatterns(size_t size
 
 }  // namespace ztest
 
-// Registers the case a function gives, under the family's short name as the
-// generated family list spells it.
-#define ZTEST_CONVERSION_CASE(shortName, makeCase)                                                 \
-    static const ::ztest::ConversionCaseRegistration ztest_conversion_case_##shortName(#shortName, \
-                                                                                       makeCase())
+// Registers a case (a ConversionCase value) under the family's short name as
+// the generated family list spells it.
+#define ZTEST_CONVERSION_CASE(shortName, ...)                                           \
+    static const ::ztest::ConversionCaseRegistration ztest_conversion_case_##shortName( \
+        #shortName, __VA_ARGS__)

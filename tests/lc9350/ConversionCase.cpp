@@ -144,4 +144,4 @@ ztest::ConversionCase Case() {
 
 }  // namespace
 
-ZTEST_CONVERSION_CASE(lc9350, Case);
+ZTEST_CONVERSION_CASE(lc9350, Case());

@@ -16,19 +16,8 @@ int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
     return 0;
 }
 
-int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rhx6000::ConvertWaveform(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
-}
-
-ztest::ConversionCase Case() {
-    ztest::ConversionCase c{};
-    c.convert = Convert;
-    c.reference = Reference;
-    c.points = 1024;
-    c.length = 1024;
-    return c;
-}
-
 }  // namespace
 
-ZTEST_CONVERSION_CASE(rhx6000, Case);
+ZTEST_CONVERSION_CASE(
+    rhx6000, ztest::FixedLengthCase(ztest::TrueOrBadResponse<zvds::rhx6000::ConvertWaveform>,
+                                    Reference, 1024, 1024));

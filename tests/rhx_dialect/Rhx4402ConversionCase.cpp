@@ -16,19 +16,8 @@ int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
     return 0;
 }
 
-int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rhx4402::ConvertWords(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
-}
-
-ztest::ConversionCase Case() {
-    ztest::ConversionCase c{};
-    c.convert = Convert;
-    c.reference = Reference;
-    c.points = 1024;
-    c.length = 2048;
-    return c;
-}
-
 }  // namespace
 
-ZTEST_CONVERSION_CASE(rhx4402, Case);
+ZTEST_CONVERSION_CASE(rhx4402,
+                      ztest::FixedLengthCase(ztest::TrueOrBadResponse<zvds::rhx4402::ConvertWords>,
+                                             Reference, 1024, 2048));

@@ -20,19 +20,8 @@ int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
     return 0;
 }
 
-int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rvt8800::ConvertBytes(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
-}
-
-ztest::ConversionCase Case() {
-    ztest::ConversionCase c{};
-    c.convert = Convert;
-    c.reference = Reference;
-    c.points = 1024;
-    c.length = 4096;
-    return c;
-}
-
 }  // namespace
 
-ZTEST_CONVERSION_CASE(rvt8800, Case);
+ZTEST_CONVERSION_CASE(rvt8800,
+                      ztest::FixedLengthCase(ztest::TrueOrBadResponse<zvds::rvt8800::ConvertBytes>,
+                                             Reference, 1024, 4096));

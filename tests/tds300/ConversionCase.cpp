@@ -16,19 +16,8 @@ int32_t Reference(const uint8_t* reply, size_t received, uint16_t* samples) {
     return 0;
 }
 
-int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::tds300::ConvertCurve(reply, received, samples) ? 0 : zvds::kMsgBadResponse;
-}
-
-ztest::ConversionCase Case() {
-    ztest::ConversionCase c{};
-    c.convert = Convert;
-    c.reference = Reference;
-    c.points = 1000;
-    c.length = 1006;
-    return c;
-}
-
 }  // namespace
 
-ZTEST_CONVERSION_CASE(tds300, Case);
+ZTEST_CONVERSION_CASE(tds300,
+                      ztest::FixedLengthCase(ztest::TrueOrBadResponse<zvds::tds300::ConvertCurve>,
+                                             Reference, 1000, 1006));
