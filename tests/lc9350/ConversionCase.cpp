@@ -128,13 +128,9 @@ std::vector<ztest::ShapedReply> Replies(std::mt19937& random) {
     return replies;
 }
 
-int32_t Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::lc9350::ConvertWaveformReply(reply, received, samples);
-}
-
 ztest::ConversionCase Case() {
     ztest::ConversionCase c{};
-    c.convert = Convert;
+    c.convert = zvds::lc9350::ConvertWaveformReply;  // 0 or a message number already
     c.reference = Reference;
     c.points = zvds::lc9350::kSamples;
     c.writesOnFailure = zvds::kMsgNoSuchChannel;  // a trace without points: cleared
