@@ -5,11 +5,7 @@
 
 namespace {
 
-bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rhx4402::ConvertWords(reply, received, samples);
-}
-
 const zbench::RegisterBenchFamily kEntry({"rhx4402", "DEV3", "CH1", zvds::rhx4402::kSamples, 0,
-                                          Convert, nullptr});
+                                          zvds::rhx4402::ConvertWords, nullptr});
 
 }  // namespace

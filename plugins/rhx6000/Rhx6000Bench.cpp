@@ -5,11 +5,7 @@
 
 namespace {
 
-bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rhx6000::ConvertWaveform(reply, received, samples);
-}
-
 const zbench::RegisterBenchFamily kEntry({"rhx6000", "DEV4", "CH1", zvds::rhx6000::kPoints, 0,
-                                          Convert, nullptr});
+                                          zvds::rhx6000::ConvertWaveform, nullptr});
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "Rhx6000Conversion.h"
 
-#include "../ByteCodeKernels.h"
+#include "../ByteCodes.h"
 
 namespace zvds {
 namespace rhx6000 {

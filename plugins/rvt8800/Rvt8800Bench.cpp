@@ -5,11 +5,7 @@
 
 namespace {
 
-bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::rvt8800::ConvertBytes(reply, received, samples);
-}
-
 const zbench::RegisterBenchFamily kEntry({"rvt8800", "DEV6", "CH1", zvds::rvt8800::kSamples, 0,
-                                          Convert, nullptr});
+                                          zvds::rvt8800::ConvertBytes, nullptr});
 
 }  // namespace

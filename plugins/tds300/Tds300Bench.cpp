@@ -5,11 +5,7 @@
 
 namespace {
 
-bool Convert(const uint8_t* reply, size_t received, uint16_t* samples) {
-    return zvds::tds300::ConvertCurve(reply, received, samples);
-}
-
 const zbench::RegisterBenchFamily kEntry({"tds300", "DEV5", "CH1", zvds::tds300::kPoints, 0,
-                                          Convert, nullptr});
+                                          zvds::tds300::ConvertCurve, nullptr});
 
 }  // namespace

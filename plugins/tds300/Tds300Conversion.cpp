@@ -1,6 +1,6 @@
 #include "Tds300Conversion.h"
 
-#include "../ByteCodeKernels.h"
+#include "../ByteCodes.h"
 
 namespace zvds {
 namespace tds300 {

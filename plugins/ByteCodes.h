@@ -1,18 +1,18 @@
-// The vector versions of CodesToSamples (ByteCodes.h) for the families whose
-// reply holds one-byte codes at a fixed place: each code widened to 16 bits
-// and x 16. The conversion files call them from their own AVX2 and AVX-512
-// versions (Dispatch.h) with their offset and count.
+// One-byte instrument codes on the host's scale of 16 steps per code
+// (0 ... 4080), as the families whose reply holds one-byte codes at a fixed
+// place deliver them: the plain conversion, and its vector versions that the
+// conversion files call from their own AVX2 and AVX-512 versions (Dispatch.h)
+// with their offset and count.
 //
-// Both read exactly `count` codes from `offset` and write exactly `count`
-// samples, or nothing and false when the reply is too short, as
-// CodesToSamples does. `count` must be at least one vector (16, or 32 for
+// Every version reads exactly `count` codes from `offset` and writes exactly
+// `count` samples, or nothing and false when the reply is too short. The
+// vector versions need `count` to be at least one vector (16, or 32 for
 // AVX-512).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "ByteCodes.h"
 #include "Dispatch.h"
 
 #if ZVDS_HAVE_AVX2
@@ -20,6 +20,24 @@
 #endif
 
 namespace zvds {
+
+inline uint16_t CodeToSample(uint8_t code) {
+    return static_cast<uint16_t>(code << 4);
+}
+
+// Takes `count` codes starting at `offset` of a reply of which `received`
+// bytes arrived. When the reply is too short nothing is written and the
+// result is false: samples never come from bytes that did not arrive.
+inline bool CodesToSamples(const uint8_t* reply, size_t received, size_t offset, size_t count,
+                           uint16_t* samples) {
+    if (received < offset || received - offset < count) {
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = CodeToSample(reply[offset + i]);
+    }
+    return true;
+}
 
 #if ZVDS_HAVE_AVX2
 // Samples 0..15 from codes 0..15: each code widened straight from memory.
