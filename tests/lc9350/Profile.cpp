@@ -44,10 +44,6 @@ std::shared_ptr<zsim::Instrument> Make9350() {
     return std::make_shared<zsim::LeCroy93xx>("9350AM");
 }
 
-std::shared_ptr<zsim::Instrument> MakeDefault() {
-    return std::make_shared<zsim::LeCroy93xx>();
-}
-
 #endif
 
 const std::vector<std::string> k9354Channels = {"C1", "C2", "C3", "C4", "M1", "M2",
@@ -78,7 +74,7 @@ FamilyProfile Make() {
     p.channelsFromInstrument = false;
     p.unknownChannelResult = 1231;
     p.blockQuery = ":WAVEFORM?";
-    p.serialBlock = {ZTEST_WITH_SIM(MakeDefault),
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::LeCroy93xx>),
                      "CHDR OFF\nWFSU SP,4,NP,12288,FP,0,SN,0\nC1:WAVEFORM?\n", 0};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.rememberedModel = &kRemembered;

@@ -9,33 +9,6 @@ namespace {
 
 using ztest::FamilyProfile;
 
-#if !defined(ZTEST_NO_SIM)  // the simulated instruments
-
-// One-byte points, delivered as 16 steps per code; paused for each transfer.
-ztest::Rig MakeRig(int seed) {
-    auto scope = std::make_shared<zsim::Rhx6000>();
-    ztest::Rig rig;
-    rig.channels = {"CH1", "CH2"};
-    for (int r = 1; r <= 20; ++r) {
-        rig.channels.push_back("REF" + std::to_string(r));
-    }
-    for (size_t c = 0; c < rig.channels.size(); ++c) {
-        std::vector<int32_t> record(zsim::Rhx6000::kPoints);
-        std::vector<uint16_t> expected(record.size());
-        for (size_t i = 0; i < record.size(); ++i) {
-            record[i] = ztest::RigCode(seed, c, i);
-            expected[i] = static_cast<uint16_t>(16 * record[i]);
-        }
-        scope->SetRecord(rig.channels[c], record);
-        rig.samples[rig.channels[c]] = expected;
-    }
-    rig.instrument = scope;
-    rig.paused = [scope] { return scope->Paused(); };
-    return rig;
-}
-
-#endif
-
 std::vector<std::string> BenchChannels() {
     std::vector<std::string> channels = {"CH1", "CH2"};
     for (int r = 1; r <= 20; ++r) {
@@ -43,6 +16,21 @@ std::vector<std::string> BenchChannels() {
     }
     return channels;
 }
+
+#if !defined(ZTEST_NO_SIM)  // the simulated instruments
+
+// One-byte points, delivered as 16 steps per code; paused for each transfer.
+ztest::Rig MakeRig(int seed) {
+    auto scope = std::make_shared<zsim::Rhx6000>();
+    ztest::Rig rig;
+    rig.channels = BenchChannels();
+    ztest::FillByteRecords(*scope, rig, seed);
+    rig.instrument = scope;
+    rig.paused = [scope] { return scope->Paused(); };
+    return rig;
+}
+
+#endif
 
 FamilyProfile Make() {
     FamilyProfile p{};

@@ -75,6 +75,22 @@ struct Rig {
     std::function<bool()> paused;  // empty: it is not paused for a transfer
 };
 
+// A rig's records for a model of one-byte points, which the plug-in delivers
+// as 16 steps per code (instantiated where the model's header is included).
+template <class Model>
+void FillByteRecords(Model& scope, Rig& rig, int seed) {
+    for (size_t c = 0; c < rig.channels.size(); ++c) {
+        std::vector<int32_t> record(Model::kPoints);
+        std::vector<uint16_t> expected(record.size());
+        for (size_t i = 0; i < record.size(); ++i) {
+            record[i] = RigCode(seed, c, i);
+            expected[i] = static_cast<uint16_t>(16 * record[i]);
+        }
+        scope.SetRecord(rig.channels[c], record);
+        rig.samples[rig.channels[c]] = expected;
+    }
+}
+
 // The model alone behind a serial line: the commands that make it send its
 // waveform block, and the block's size with its header (0: not fixed).
 struct SerialBlock {

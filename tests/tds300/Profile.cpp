@@ -9,14 +9,12 @@ namespace {
 
 using ztest::FamilyProfile;
 
+const std::vector<std::string> kBenchChannels = {"CH1", "CH2", "MATH1", "REF1", "REF2"};
+
 #if !defined(ZTEST_NO_SIM)  // the simulated instruments
 
 ztest::GoodInstrument MakeGood(bool) {
     return ztest::GoodInstrument{std::make_shared<zsim::Tds300>("TDS 350"), nullptr};
-}
-
-std::shared_ptr<zsim::Instrument> MakeDefault() {
-    return std::make_shared<zsim::Tds300>();
 }
 
 // One-byte points, delivered as 16 steps per code.
@@ -24,24 +22,13 @@ ztest::Rig MakeRig(int seed) {
     auto scope = std::make_shared<zsim::Tds300>("TDS 350");
     ztest::Rig rig;
     rig.points = 1000;
-    rig.channels = {"CH1", "CH2", "MATH1", "REF1", "REF2"};
-    for (size_t c = 0; c < rig.channels.size(); ++c) {
-        std::vector<int32_t> record(zsim::Tds300::kPoints);
-        std::vector<uint16_t> expected(record.size());
-        for (size_t i = 0; i < record.size(); ++i) {
-            record[i] = ztest::RigCode(seed, c, i);
-            expected[i] = static_cast<uint16_t>(16 * record[i]);
-        }
-        scope->SetRecord(rig.channels[c], record);
-        rig.samples[rig.channels[c]] = expected;
-    }
+    rig.channels = kBenchChannels;
+    ztest::FillByteRecords(*scope, rig, seed);
     rig.instrument = scope;
     return rig;
 }
 
 #endif
-
-const std::vector<std::string> kBenchChannels = {"CH1", "CH2", "MATH1", "REF1", "REF2"};
 
 FamilyProfile Make() {
     FamilyProfile p{};
@@ -57,7 +44,7 @@ FamilyProfile Make() {
     // It ignores an unknown data source and sends the last one again.
     p.unknownChannelResult = 0;
     p.blockQuery = "CURVE?";
-    p.serialBlock = {ZTEST_WITH_SIM(MakeDefault),
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Tds300>),
                      "HEADER OFF\nDATA:ENCDG RPBINARY;WIDTH 1\nCURVE?\n", 2 + 4 + 1000};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV5", "GPIB0::5::INSTR", kBenchChannels, 1000, "*IDN?", "TEKTRONIX,TDS 320,"},
