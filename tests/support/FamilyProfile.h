@@ -148,6 +148,13 @@ struct ToolCase {
     std::vector<std::string> arguments;
     int status;
     const char* text;
+
+    // The arguments as the tool takes them, with the short name put in.
+    std::vector<std::string> With(const char* shortName) const {
+        std::vector<std::string> all = {arguments.at(0), shortName};
+        all.insert(all.end(), arguments.begin() + 1, arguments.end());
+        return all;
+    }
 };
 
 // A binary block traced by --trace: the query and the count the read asks for.
@@ -211,6 +218,15 @@ struct ProfileRegistration {
 const std::vector<const FamilyProfile*>& Profiles();
 // The profile of a short name; null when none is registered.
 const FamilyProfile* FindProfile(const std::string& shortName);
+
+// A family for what does not depend on the family: the first of the list.
+inline const FamilyProfile& AnyFamily() {
+    return *Profiles().at(0);
+}
+// The first bench instrument of a family of the list.
+inline const BenchInstrument& FirstBench(size_t family = 0) {
+    return Profiles().at(family)->bench.at(0);
+}
 
 // The path of a family's plug-in as this program loads it (generated for each
 // program that links the profiles); null for another name.

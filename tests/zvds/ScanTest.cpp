@@ -1,14 +1,15 @@
 // zvds scan and --trace through the command line, against the simulated bench.
-#include <cctype>
 #include <map>
 #include <regex>
 #include <set>
 
 #include "FamilyProfile.h"
+#include "TextCase.h"
 #include "ToolRun.h"
 
 namespace {
 
+using ztest::FirstBench;
 using ztest::LinesWith;
 using ztest::ToolResult;
 
@@ -52,11 +53,6 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-// The first bench instrument of the first and the second family.
-const ztest::BenchInstrument& BenchOf(size_t family) {
-    return ztest::Profiles().at(family)->bench.at(0);
-}
-
 TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
     const ToolResult r = Run({"scan", "--sim"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -76,26 +72,23 @@ TEST_F(Scan, GivenAddressesAreTriedAsTheyAre) {
     // The first as the host gives it, the second as a resource in lower case.
     const FamilyProfile& first = *ztest::Profiles().at(0);
     const FamilyProfile& second = *ztest::Profiles().at(1);
-    const std::string firstResource = BenchOf(0).resource;
-    const std::string secondResource = BenchOf(1).resource;
-    std::string lower = secondResource;
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    const ToolResult r = Run({"scan", "--sim", "--json", BenchOf(0).address, lower, "DEV9"});
+    const std::string firstResource = FirstBench(0).resource;
+    const std::string secondResource = FirstBench(1).resource;
+    const std::string lower = ztest::Lower(secondResource);
+    const ToolResult r = Run({"scan", "--sim", "--json", FirstBench(0).address, lower, "DEV9"});
     // DEV9 has no instrument: nothing identifies it, which is a failure.
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no plug-in identifies the instrument at DEV9"), std::string::npos)
         << r.err;
     // DEV<n> is GPIB0::<n>, without "::INSTR".
     const std::string translated = firstResource.substr(0, firstResource.rfind("::INSTR"));
-    EXPECT_NE(
-        r.out.find(std::string("{\"address\": \"") + BenchOf(0).address + "\", \"resource\": \"" +
-                   translated + "\", \"plugins\": [{\"plugin\": \"" + first.shortName + "\""),
-        std::string::npos)
+    EXPECT_NE(r.out.find(std::string("{\"address\": \"") + FirstBench(0).address +
+                         "\", \"resource\": \"" + translated + "\", \"plugins\": [{\"plugin\": \"" +
+                         first.shortName + "\""),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("{\"name\": \"" + BenchOf(0).channels.back() +
-                         "\", \"points\": " + std::to_string(BenchOf(0).points) + "}"),
+    EXPECT_NE(r.out.find("{\"name\": \"" + FirstBench(0).channels.back() +
+                         "\", \"points\": " + std::to_string(FirstBench(0).points) + "}"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"address\": \"" + lower + "\", \"resource\": \"" + secondResource +
@@ -118,9 +111,9 @@ TEST_F(Scan, UsageErrors) {
 TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
     const FamilyProfile& family = *ztest::Profiles().at(0);
     ASSERT_EQ(Run({"register", family.Path()}).status, 0);
-    const ToolResult r = Run({"scan", "--sim", BenchOf(0).address});
+    const ToolResult r = Run({"scan", "--sim", FirstBench(0).address});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(LinesWith(r.out, BenchOf(0).address).size(), 1u) << r.out;
+    EXPECT_EQ(LinesWith(r.out, FirstBench(0).address).size(), 1u) << r.out;
 }
 
 TEST_F(Scan, TraceShowsTheIdentificationQueryAndItsReply) {
@@ -207,7 +200,7 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
 }
 
 TEST_F(Scan, UnwritableTraceFailsBeforeAnyCall) {
-    const ToolResult r = Run({"probe", ztest::Profiles().at(0)->shortName, BenchOf(0).address,
+    const ToolResult r = Run({"probe", ztest::Profiles().at(0)->shortName, FirstBench(0).address,
                               "--sim", "--trace", dir_ + "/no/such/t"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;

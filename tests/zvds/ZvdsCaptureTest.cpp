@@ -16,6 +16,7 @@
 
 #include "FamilyProfile.h"
 #include "Process.h"
+#include "TextCase.h"
 #include "ToolFixture.h"
 
 #if !defined(_WIN32)
@@ -28,23 +29,10 @@
 namespace {
 
 using namespace ztool;
+using ztest::AnyFamily;
 using ztest::FamilyProfile;
-
-// An instrument of the bench, for what does not depend on the family: the
-// first family's first one.
-const FamilyProfile& AnyFamily() {
-    return *ztest::Profiles().at(0);
-}
-const ztest::BenchInstrument& AnyBench() {
-    return AnyFamily().bench.at(0);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
+using ztest::FirstBench;
+using ztest::Lower;
 
 // "REF1" as "Ref1".
 std::string Mixed(std::string text) {
@@ -59,9 +47,7 @@ TEST_F(ZvdsTool, AChannelTheInstrumentDoesNotOfferIsRefused) {
     size_t refused = 0;
     for (const FamilyProfile* family : ztest::Profiles()) {
         for (const ztest::ToolCase& c : family->refusedChannels) {
-            std::vector<std::string> arguments = {c.arguments.at(0), family->shortName};
-            arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
-            const Result r = Run(arguments);
+            const Result r = Run(c.With(family->shortName));
             ++refused;
             EXPECT_EQ(r.status, c.status) << c.text;
             EXPECT_NE(r.err.find(c.text), std::string::npos) << c.text << ": " << r.err;
@@ -158,8 +144,8 @@ TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
          {Case{{"-o", missing + ".csv"}}, Case{{"-o", csv, "--svg", missing + ".svg"}}}) {
         std::vector<std::string> arguments = {"read",
                                               AnyFamily().shortName,
-                                              AnyBench().address,
-                                              AnyBench().channels.at(0),
+                                              FirstBench().address,
+                                              FirstBench().channels.at(0),
                                               "--sim",
                                               "--count",
                                               "1000",
@@ -178,9 +164,9 @@ TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
 TEST_F(ZvdsTool, DashIsStandardOutput) {
     const std::filesystem::path dash = std::filesystem::current_path() / "-";
     const bool existed = std::filesystem::exists(dash);
-    const std::string channel = AnyBench().channels.at(0);
+    const std::string channel = FirstBench().channels.at(0);
     const Result r =
-        Run({"read", AnyFamily().shortName, AnyBench().address, channel, "--sim", "-o", "-"});
+        Run({"read", AnyFamily().shortName, FirstBench().address, channel, "--sim", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("capture,time,index," + channel + "\n1,", 0), 0u) << r.out.substr(0, 60);
     EXPECT_EQ(std::filesystem::exists(dash), existed);
@@ -313,13 +299,13 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& out,
 }
 
 TEST_F(ZvdsTool, AnInterruptKeepsTheCapturesTakenInCompleteFiles) {
-    const size_t points = static_cast<size_t>(AnyBench().points);
+    const size_t points = static_cast<size_t>(FirstBench().points);
     for (const int signal : {SIGINT, SIGTERM}) {
         const std::string csv = dir_ + "/run.csv", svg = dir_ + "/run.svg";
         std::filesystem::remove(csv);
         // One capture a second: the signal comes while the run waits.
-        const pid_t pid = Start({"read", AnyFamily().shortName, AnyBench().address,
-                                 AnyBench().channels.at(0), AnyBench().channels.at(1), "--sim",
+        const pid_t pid = Start({"read", AnyFamily().shortName, FirstBench().address,
+                                 FirstBench().channels.at(0), FirstBench().channels.at(1), "--sim",
                                  "--count", "10", "--interval", "1", "-o", csv, "--svg", svg},
                                 dir_ + "/out", dir_ + "/err");
         ASSERT_GT(pid, 0);

@@ -14,7 +14,9 @@
 namespace {
 
 using namespace ztool;
+using ztest::AnyFamily;
 using ztest::FamilyProfile;
+using ztest::FirstBench;
 
 std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_t points,
                                  uint32_t levels) {
@@ -90,17 +92,8 @@ TEST_F(ZvdsTool, ReadGivesTheBenchWaveformsAsCsv) {
     EXPECT_GT(reads, 0u);
 }
 
-// An instrument of the bench, for what does not depend on the family: the
-// first family's first one.
-const FamilyProfile& AnyFamily() {
-    return *ztest::Profiles().at(0);
-}
-const ztest::BenchInstrument& AnyBench() {
-    return AnyFamily().bench.at(0);
-}
-
 TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
-    const ztest::BenchInstrument& bench = AnyBench();
+    const ztest::BenchInstrument& bench = FirstBench();
     const std::string& first = bench.channels.at(0);
     const std::string& second = bench.channels.at(1);
     const size_t points = static_cast<size_t>(bench.points);
@@ -127,7 +120,7 @@ TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
 
 TEST_F(ZvdsTool, SvgIsXmlWithOnePathPerChannel) {
     const std::string svg = dir_ + "/plot.svg";
-    const ztest::BenchInstrument& bench = AnyBench();
+    const ztest::BenchInstrument& bench = FirstBench();
     const Result r = Run({"read", AnyFamily().shortName, bench.address, bench.channels.at(0),
                           bench.channels.at(1), bench.channels.at(2), "--sim", "-o",
                           ztest::NullDevice(), "--svg", svg});
@@ -236,8 +229,8 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         const char* text;  // in standard error
     };
     const std::string plugin = AnyFamily().shortName;
-    const std::string address = AnyBench().address;
-    const std::string channel = AnyBench().channels.at(0);
+    const std::string address = FirstBench().address;
+    const std::string channel = FirstBench().channels.at(0);
     const std::vector<std::string> read = {"read", plugin, address, channel, "--sim"};
     const auto With = [](std::vector<std::string> arguments,
                          std::initializer_list<const char*> more) {
@@ -267,9 +260,7 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
     // Each family's own: the command, its short name, the rest.
     for (const FamilyProfile* family : ztest::Profiles()) {
         for (const ztest::ToolCase& c : family->toolCases) {
-            std::vector<std::string> arguments = {c.arguments.at(0), family->shortName};
-            arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
-            cases.push_back({arguments, c.status, c.text});
+            cases.push_back({c.With(family->shortName), c.status, c.text});
         }
     }
     for (const Case& c : cases) {
