@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,10 +29,6 @@ struct Rig : ztest::Rig {
     std::string address;
 };
 
-const std::vector<const FamilyProfile*>& Families() {
-    return ztest::Profiles();
-}
-
 // What one thread found wrong; read by the main thread after the join.
 struct Findings {
     std::vector<std::string> errors;
@@ -49,12 +44,12 @@ struct Findings {
 void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vector<Rig>& rigs,
            Findings& findings) {
     std::vector<uint16_t> buffer(kBufferSamples);
-    const size_t count = Families().size();
+    const size_t count = ztest::Profiles().size();
     for (int round = 0; round < kRounds; ++round) {
         std::vector<int32_t> handles(count, 0);
         for (size_t f = 0; f < count; ++f) {
-            const std::string where = std::string(Families()[f]->Name()) + " " + rigs[f].address +
-                                      " round " + std::to_string(round) + ": ";
+            const std::string where = std::string(ztest::Profiles()[f]->Name()) + " " +
+                                      rigs[f].address + " round " + std::to_string(round) + ": ";
             const int32_t opened = plugins[f]->Open(rigs[f].address.c_str(), &handles[f]);
             if (opened != 0) {
                 findings.Add(where + "open gave " + std::to_string(opened));
@@ -67,8 +62,8 @@ void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vect
             }
             const ztest::Plugin& plugin = *plugins[f];
             const Rig& rig = rigs[f];
-            const std::string where = std::string(Families()[f]->Name()) + " " + rig.address +
-                                      " round " + std::to_string(round) + ": ";
+            const std::string where = std::string(ztest::Profiles()[f]->Name()) + " " +
+                                      rig.address + " round " + std::to_string(round) + ": ";
             std::vector<ztest::Channel> channels;
             const int32_t enumerated = ztest::Enumerate(plugin, handles[f], channels);
             std::vector<ztest::Channel> expected;
@@ -106,7 +101,7 @@ void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vect
         }
         for (size_t f = 0; f < count; ++f) {
             if (handles[f] != 0 && plugins[f]->Close(handles[f]) != 0) {
-                findings.Add(std::string(Families()[f]->Name()) + " close failed");
+                findings.Add(std::string(ztest::Profiles()[f]->Name()) + " close failed");
             }
         }
     }
@@ -116,7 +111,7 @@ class ConcurrencyTest : public ztest::SimTest {};
 
 TEST_F(ConcurrencyTest, ThreadsWithTheirOwnInstrumentsReadOnlyTheirOwnSamples) {
     std::vector<std::unique_ptr<ztest::Plugin>> plugins;
-    for (const FamilyProfile* family : Families()) {
+    for (const FamilyProfile* family : ztest::Profiles()) {
         plugins.push_back(std::make_unique<ztest::Plugin>(family->Path()));
     }
     // The transcript of thousands of calls is not looked at here.
@@ -124,11 +119,12 @@ TEST_F(ConcurrencyTest, ThreadsWithTheirOwnInstrumentsReadOnlyTheirOwnSamples) {
 
     std::vector<std::vector<Rig>> rigs(kThreads);
     for (int t = 0; t < kThreads; ++t) {
-        const int count = static_cast<int>(Families().size());
+        const int count = static_cast<int>(ztest::Profiles().size());
         for (int f = 0; f < count; ++f) {
             const int primary = 1 + t * count + f;
             Rig rig;
-            static_cast<ztest::Rig&>(rig) = Families()[static_cast<size_t>(f)]->makeRig(t * 5 + f);
+            static_cast<ztest::Rig&>(rig) =
+                ztest::Profiles()[static_cast<size_t>(f)]->makeRig(t * 5 + f);
             rig.address = "DEV" + std::to_string(primary);
             zsim::AddInstrument("GPIB0::" + std::to_string(primary), rig.instrument);
             rigs[t].push_back(std::move(rig));

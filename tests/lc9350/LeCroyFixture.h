@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LeCroyReplies.h"
 #include "PluginLoader.h"
 #include "SimFixture.h"
 #include "models/LeCroy93xx.h"
@@ -84,16 +85,14 @@ struct RawReply {
     std::string tail = "\n";
 
     std::string Bytes() const {
-        auto put32 = [](std::string& d, size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) {
-                d[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-            }
-        };
         std::string descriptor(descriptorBytes < 120 ? 120 : descriptorBytes, '\0');
         descriptor.replace(0, 8, "WAVEDESC");
-        put32(descriptor, 36,
-              static_cast<uint32_t>(descriptorField < 0 ? descriptorBytes : descriptorField));
-        put32(descriptor, 116, static_cast<uint32_t>(countField < 0 ? points.size() : countField));
+        descriptor.replace(36, 4,
+                           ztest::Be32(static_cast<uint32_t>(
+                               descriptorField < 0 ? descriptorBytes : descriptorField)));
+        descriptor.replace(
+            116, 4,
+            ztest::Be32(static_cast<uint32_t>(countField < 0 ? points.size() : countField)));
         descriptor.resize(descriptorBytes);
         std::string data;
         for (int32_t p : points) {

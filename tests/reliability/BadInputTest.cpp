@@ -237,8 +237,6 @@ TEST_P(BadInputTest, EveryRowGivesItsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, BadInputTest, ::testing::ValuesIn(ztest::Profiles()),
-                         [](const ::testing::TestParamInfo<const FamilyProfile*>& info) {
-                             return std::string(info.param->Name());
-                         });
+                         ztest::ProfileParamName);
 
 }  // namespace

@@ -14,15 +14,11 @@ namespace {
 
 using ztest::FamilyProfile;
 
-const std::vector<const FamilyProfile*>& Families() {
-    return ztest::Profiles();
-}
-
-// All loaded here, in the order of Families(), and unloaded when the object goes.
+// All loaded here, in the order of ztest::Profiles(), and unloaded when the object goes.
 struct Loaded {
     std::vector<std::unique_ptr<ztest::Plugin>> plugins;
     Loaded() {
-        for (const FamilyProfile* family : Families()) {
+        for (const FamilyProfile* family : ztest::Profiles()) {
             plugins.emplace_back(new ztest::Plugin(family->Path()));
         }
     }
@@ -32,7 +28,7 @@ class IsolationTest : public ztest::SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        for (const FamilyProfile* family : Families()) {
+        for (const FamilyProfile* family : ztest::Profiles()) {
             zsim::AddInstrument(family->resource, family->make(false).instrument);
         }
     }
@@ -50,13 +46,13 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
     Loaded loaded;
     const int before = zsim::DefaultRMOpenCount();
     std::vector<int32_t> handles;
-    for (size_t i = 0; i < Families().size(); ++i) {
+    for (size_t i = 0; i < ztest::Profiles().size(); ++i) {
         int32_t handle = 0;
-        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i]->address, &handle), 0)
-            << Families()[i]->Name();
+        ASSERT_EQ(loaded.plugins[i]->Open(ztest::Profiles()[i]->address, &handle), 0)
+            << ztest::Profiles()[i]->Name();
         handles.push_back(handle);
         EXPECT_EQ(zsim::DefaultRMOpenCount(), before + static_cast<int>(i) + 1)
-            << Families()[i]->Name() << " did not open a resource manager of its own";
+            << ztest::Profiles()[i]->Name() << " did not open a resource manager of its own";
     }
     // Managers are distinct sessions.
     std::vector<ViSession> managers;
@@ -66,19 +62,19 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
         }
         managers.push_back(r.session);
     }
-    EXPECT_EQ(managers.size(), Families().size());
+    EXPECT_EQ(managers.size(), ztest::Profiles().size());
     // A second round opens none, and each plug-in's session works on its own.
-    for (size_t i = 0; i < Families().size(); ++i) {
+    for (size_t i = 0; i < ztest::Profiles().size(); ++i) {
         int32_t handle = 0;
-        ASSERT_EQ(loaded.plugins[i]->Open(Families()[i]->address, &handle), 0);
-        Read(*loaded.plugins[i], *Families()[i], handle);
+        ASSERT_EQ(loaded.plugins[i]->Open(ztest::Profiles()[i]->address, &handle), 0);
+        Read(*loaded.plugins[i], *ztest::Profiles()[i], handle);
         loaded.plugins[i]->Close(handle);
     }
-    EXPECT_EQ(zsim::DefaultRMOpenCount(), before + static_cast<int>(Families().size()));
+    EXPECT_EQ(zsim::DefaultRMOpenCount(), before + static_cast<int>(ztest::Profiles().size()));
     // Closing one plug-in's session leaves the others' open.
-    for (size_t i = 0; i < Families().size(); ++i) {
+    for (size_t i = 0; i < ztest::Profiles().size(); ++i) {
         loaded.plugins[i]->Close(handles[i]);
-        for (size_t j = i + 1; j < Families().size(); ++j) {
+        for (size_t j = i + 1; j < ztest::Profiles().size(); ++j) {
             EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(handles[j])));
         }
     }
@@ -90,8 +86,8 @@ TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
 TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
     Loaded loaded;
     size_t checked = 0;
-    for (size_t f = 0; f < Families().size(); ++f) {
-        const FamilyProfile& remembering = *Families()[f];
+    for (size_t f = 0; f < ztest::Profiles().size(); ++f) {
+        const FamilyProfile& remembering = *ztest::Profiles()[f];
         const ztest::RememberedModel* remembered = remembering.rememberedModel;
         if (remembered == nullptr) {
             continue;
@@ -109,11 +105,11 @@ TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
 
             // Every other plug-in opens, enumerates and reads its own instrument,
             // and tries this one too (which it refuses).
-            for (size_t i = 0; i < Families().size(); ++i) {
+            for (size_t i = 0; i < ztest::Profiles().size(); ++i) {
                 if (i == f) {
                     continue;
                 }
-                const FamilyProfile& family = *Families()[i];
+                const FamilyProfile& family = *ztest::Profiles()[i];
                 ztest::Plugin& other = *loaded.plugins[i];
                 int32_t own = 0;
                 ASSERT_EQ(other.Open(family.address, &own), 0);
@@ -139,7 +135,7 @@ TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
 }
 
 TEST_F(IsolationTest, UnloadedAndLoadedAgainEachPluginStartsAfreshAndWorks) {
-    for (const FamilyProfile* each : Families()) {
+    for (const FamilyProfile* each : ztest::Profiles()) {
         const FamilyProfile& family = *each;
         SCOPED_TRACE(family.Name());
         std::vector<uint16_t> first;

@@ -37,8 +37,6 @@ TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, NoVisaTest, ::testing::ValuesIn(ztest::Profiles()),
-                         [](const ::testing::TestParamInfo<const FamilyProfile*>& info) {
-                             return std::string(info.param->Name());
-                         });
+                         ztest::ProfileParamName);
 
 }  // namespace

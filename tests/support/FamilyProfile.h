@@ -4,6 +4,8 @@
 // profile in and take them in the order of the generated family list.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -226,6 +228,11 @@ inline const FamilyProfile& AnyFamily() {
 // The first bench instrument of a family of the list.
 inline const BenchInstrument& FirstBench(size_t family = 0) {
     return Profiles().at(family)->bench.at(0);
+}
+
+// A test's name for the profile it is given: its plug-in's target.
+inline std::string ProfileParamName(const ::testing::TestParamInfo<const FamilyProfile*>& info) {
+    return info.param->Name();
 }
 
 // The path of a family's plug-in as this program loads it (generated for each
