@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Families.h"
 #include "Locations.h"
 #include "Registered.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "Instrument.h"
+#include "Families.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
 
