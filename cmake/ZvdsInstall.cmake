@@ -29,23 +29,23 @@ if(WIN32)
   # regsvr32 line, and the first family as the example.
   # The lines are joined with CR LF: configure_file gives only its input's own
   # line ends the file's style.
+  # zvds_add_plugin gives the DLLs no prefix.
+  list(GET ZVDS_FAMILIES 0 first)
+  set(ZVDS_INSTALL_EXAMPLE_DLL ${ZVDS_FAMILY_${first}_TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  set(ZVDS_INSTALL_EXAMPLE_FAMILY "${ZVDS_FAMILY_${first}_NAME}")
   set(plugin_lines "")
   set(regsvr32_lines "")
   foreach(short ${ZVDS_FAMILIES})
-    # zvds_add_plugin gives the DLLs no prefix.
     set(dll ${ZVDS_FAMILY_${short}_TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
-    if(NOT ZVDS_INSTALL_EXAMPLE_DLL)
-      set(ZVDS_INSTALL_EXAMPLE_DLL ${dll})
-      set(ZVDS_INSTALL_EXAMPLE_FAMILY "${ZVDS_FAMILY_${short}_NAME}")
+    # The names in a column of 18, as zvds.exe's line below has it; a longer
+    # name keeps its length.
+    string(LENGTH "${dll}" length)
+    math(EXPR missing "18 - ${length}")
+    set(padding "")
+    if(missing GREATER 0)
+      string(REPEAT " " ${missing} padding)
     endif()
-    # The names in a column of 18, as zvds.exe's line below has it.
-    set(padded ${dll})
-    string(LENGTH "${padded}" length)
-    while(length LESS 18)
-      string(APPEND padded " ")
-      math(EXPR length "${length} + 1")
-    endwhile()
-    list(APPEND plugin_lines "${padded}${ZVDS_FAMILY_${short}_NAME}")
+    list(APPEND plugin_lines "${dll}${padding}${ZVDS_FAMILY_${short}_NAME}")
     list(APPEND regsvr32_lines "    regsvr32 C:\\Scopes\\${dll}")
   endforeach()
   list(JOIN plugin_lines "\r\n" ZVDS_INSTALL_PLUGIN_LINES)
@@ -58,13 +58,7 @@ if(WIN32)
 else()
   # The manual page (with the version and the short names of the family
   # list) and the changelog, compressed as Debian keeps them.
-  set(ZVDS_MAN_SHORT_NAMES "")
-  foreach(short ${ZVDS_FAMILIES})
-    if(ZVDS_MAN_SHORT_NAMES)
-      string(APPEND ZVDS_MAN_SHORT_NAMES " \", \" ")
-    endif()
-    string(APPEND ZVDS_MAN_SHORT_NAMES "${short}")
-  endforeach()
+  list(JOIN ZVDS_FAMILIES " \", \" " ZVDS_MAN_SHORT_NAMES)
   configure_file(${PROJECT_SOURCE_DIR}/docs/zvds.1 ${staged}/zvds.1.in @ONLY)
   set(compressed)
   foreach(entry "${staged}/zvds.1.in=zvds.1" "${packaging}/debian/changelog=changelog")

@@ -1,6 +1,7 @@
 #include "DemoBench.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "Bench.h"
@@ -104,12 +105,45 @@ long RowOf(const std::string& address) {
     return -1;
 }
 
-// Puts the signals of row `i` at `step` into its instrument.
-void Load(Instrument& instrument, size_t i, uint32_t step) {
-    const Table& table = TheTable();
-    for (const DemoSignal& s : table.rows[i].signals) {
-        instrument.SetRecord(s.channel, table.stations[i]->record(s.shape, step));
+// The records of each station's signals at one step, worked out once for
+// all the rows that show them (a GPIB row and its serial twins).
+class StepRecords {
+public:
+    explicit StepRecords(uint32_t step) : m_step(step) {}
+
+    // The records of `station`'s signals, in the order of its signals.
+    const std::vector<std::vector<int32_t>>& Of(const DemoStation& station) {
+        auto found = m_records.find(&station);
+        if (found == m_records.end()) {
+            std::vector<std::vector<int32_t>> records;
+            for (const DemoSignal& s : station.signals) {
+                records.push_back(station.record(s.shape, m_step));
+            }
+            found = m_records.emplace(&station, std::move(records)).first;
+        }
+        return found->second;
     }
+
+private:
+    uint32_t m_step;
+    std::map<const DemoStation*, std::vector<std::vector<int32_t>>> m_records;
+};
+
+// Puts the signals of row `i` into its instrument as `records` has them.
+void Load(Instrument& instrument, size_t i, StepRecords& records) {
+    const DemoStation& station = *TheTable().stations[i];
+    const std::vector<std::vector<int32_t>>& codes = records.Of(station);
+    for (size_t j = 0; j < station.signals.size(); ++j) {
+        instrument.SetRecord(station.signals[j].channel, codes[j]);
+    }
+}
+
+// A new instrument of row `i` with its signals as `records` has them.
+std::shared_ptr<Instrument> MakeRow(size_t i, StepRecords& records) {
+    const Table& table = TheTable();
+    std::shared_ptr<Instrument> instrument = table.stations[i]->make(table.rows[i].signals);
+    Load(*instrument, i, records);
+    return instrument;
 }
 
 // The instruments of the installed bench, so that their signals can move.
@@ -117,16 +151,16 @@ struct Bench {
     std::vector<std::shared_ptr<Instrument>> instruments;
 
     Bench() {
-        const Table& table = TheTable();
-        for (size_t i = 0; i < table.rows.size(); ++i) {
-            instruments.push_back(table.stations[i]->make(table.rows[i].signals));
+        StepRecords records(0);
+        for (size_t i = 0; i < TheTable().rows.size(); ++i) {
+            instruments.push_back(MakeRow(i, records));
         }
-        Move(0);
     }
 
     void Move(uint32_t step) {
+        StepRecords records(step);
         for (size_t i = 0; i < instruments.size(); ++i) {
-            Load(*instruments[i], i, step);
+            Load(*instruments[i], i, records);
         }
     }
 };
@@ -176,11 +210,8 @@ std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address) {
     if (i < 0) {
         return nullptr;
     }
-    const Table& table = TheTable();
-    std::shared_ptr<Instrument> instrument =
-        table.stations[static_cast<size_t>(i)]->make(table.rows[static_cast<size_t>(i)].signals);
-    Load(*instrument, static_cast<size_t>(i), 0);
-    return instrument;
+    StepRecords records(0);
+    return MakeRow(static_cast<size_t>(i), records);
 }
 
 void InstallDemoBench() {

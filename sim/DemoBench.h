@@ -1,7 +1,7 @@
-// The simulated bench of the host tool's demonstration: one instrument of each
-// family at a fixed address, showing signals like a real bench, and the same
-// instruments on serial ports at 9600 baud. It is one table, DemoRows(), in
-// the order DEV1..DEV6 then COM1..COM5; README.md's bench table lists the same
+// The simulated bench of the host tool's demonstration: instruments at fixed
+// GPIB addresses, showing signals like a real bench, and serial twins of them
+// at 9600 baud. It is one table, DemoRows(): the GPIB rows by address number,
+// then the serial rows by port number. README.md's bench table lists the same
 // rows (a test holds them together), and the host tool reads them through
 // zsim_DemoRowCount/zsim_DemoRowField. Each family's model file contributes
 // its own rows (DemoRegistry.h).
@@ -37,7 +37,7 @@ struct DemoRow {
     std::string twin;  // the GPIB address a serial row shows (a GPIB row's own)
 };
 
-// Every row of the bench, DEV1..DEV6 then COM1..COM5.
+// Every row of the bench: GPIB rows by number, then serial rows by number.
 ZSIM_API const std::vector<DemoRow>& DemoRows();
 // The rows that the plug-in `plugin` (a short name) reads; none for another.
 ZSIM_API std::vector<DemoRow> DemoRowsOf(const std::string& plugin);

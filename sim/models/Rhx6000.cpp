@@ -1,31 +1,25 @@
 #include "Rhx6000.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace zsim {
 
 namespace {
 
-// "3" -> 3: digits (strtoul's number) and nothing after them.
-bool ParseNumber(const std::string& text, unsigned& value) {
+// "3" -> 3: digits (strtoul's number) and nothing after them; none for any
+// other text.
+std::optional<unsigned> ParseNumber(const std::string& text) {
     char* end = nullptr;
     const unsigned long number = strtoul(text.c_str(), &end, 10);
     if (text.empty() || end == text.c_str() || *end != '\0') {
-        return false;
+        return std::nullopt;
     }
-    value = static_cast<unsigned>(number);
-    return true;
+    return static_cast<unsigned>(number);
 }
 
 bool IsNumber(const std::string& text) {
-    unsigned value = 0;
-    return ParseNumber(text, value);
-}
-
-unsigned Number(const std::string& text) {
-    unsigned value = 0;
-    ParseNumber(text, value);
-    return value;
+    return ParseNumber(text).has_value();
 }
 
 std::vector<std::string> ChannelNames() {
@@ -88,11 +82,11 @@ bool Rhx6000::SetRecord(const std::string& channel, const std::vector<int32_t>& 
 }
 
 unsigned Rhx6000::WaveStart() const {
-    return Number(PropertyValue("start"));
+    return ParseNumber(PropertyValue("start")).value_or(0);
 }
 
 unsigned Rhx6000::WaveEnd() const {
-    return Number(PropertyValue("end"));
+    return ParseNumber(PropertyValue("end")).value_or(0);
 }
 
 bool Rhx6000::RecordReply(const std::string& channel, std::string& block) const {

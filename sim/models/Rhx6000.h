@@ -35,14 +35,14 @@ public:
     bool SetRecord(const std::string& channel, const std::vector<int32_t>& codes) override;
     static std::vector<int32_t> DefaultRecord(const std::string& channel);
 
-    // The block range last set with "WAV STA" and "WAV END".
-    unsigned WaveStart() const;
-    unsigned WaveEnd() const;
-
 protected:
     bool RecordReply(const std::string& channel, std::string& block) const override;
 
 private:
+    // The block range last set with "WAV STA" and "WAV END".
+    unsigned WaveStart() const;
+    unsigned WaveEnd() const;
+
     std::map<std::string, std::string> m_records;  // a byte per point
 };
 

@@ -1,5 +1,7 @@
 #include "RhxInstruments.h"
 
+#include <algorithm>
+
 namespace zsim {
 
 namespace {
@@ -51,11 +53,7 @@ void RhxDialectInstrument::SetAllChannels(bool on) {
 
 bool RhxDialectInstrument::SetRecord(const std::string& channel,
                                      const std::vector<int32_t>& codes) {
-    bool known = false;
-    for (const std::string& name : m_channelNames) {
-        known = known || name == channel;
-    }
-    if (!known) {
+    if (std::find(m_channelNames.begin(), m_channelNames.end(), channel) == m_channelNames.end()) {
         return false;
     }
     std::string bytes;

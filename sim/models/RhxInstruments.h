@@ -20,7 +20,6 @@ class ZSIM_API RhxDialectInstrument : public TableInstrument {
 public:
     // The acquisition mode that "MOD?" reports: "STORAGE", "ROLL", ...
     void SetMode(std::string mode) { SetProperty("mode", std::move(mode)); }
-    const std::string& Mode() const { return PropertyValue("mode"); }
 
     void SetPaused(bool paused) { SetProperty("pause", paused ? "ON" : "OFF"); }
     bool Paused() const { return PropertyValue("pause") == "ON"; }

@@ -157,9 +157,7 @@ std::vector<BenchRow> BenchRows() {
             const char* text = g_rowField(i, name);
             return std::string(text != nullptr ? text : "");
         };
-        rows.push_back(BenchRow{field("address"), field("resource"), field("plugin"),
-                                field("instrument"), field("tour"), field("signals"),
-                                field("terminator")});
+        rows.push_back(BenchRow{field("address"), field("plugin"), field("tour")});
     }
     return rows;
 }

@@ -62,16 +62,12 @@ bool LoadSimulatedBench(std::string& error, bool global = true);
 // Moves the simulated bench's signals to capture `step`; nothing without the bench.
 void SetBenchStep(uint32_t step);
 
-// One row of the simulated bench, as the simulator exports it (its
-// zsim_DemoRowField).
+// What zvds demo needs of a row of the simulated bench, as the simulator
+// exports it (its zsim_DemoRowField).
 struct BenchRow {
-    std::string address;     // "DEV1", "COM1"
-    std::string resource;    // "GPIB0::1::INSTR"
-    std::string plugin;      // the short name of the plug-in that reads it
-    std::string instrument;  // the model as people name it
-    std::string tour;        // the demo's label; empty when the tour passes it by
-    std::string signals;     // "C1 sine, C2 ringing square"
-    std::string terminator;  // after blocks on a serial line; empty on GPIB
+    std::string address;  // "DEV1", "COM1"
+    std::string plugin;   // the short name of the plug-in that reads it
+    std::string tour;     // the demo's label; empty when the tour passes it by
 };
 // The rows of the bench that LoadSimulatedBench installed, in its order;
 // none without it.

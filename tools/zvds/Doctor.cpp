@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "HostRegistryKey.h"
 #include "KnownPlugins.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
@@ -41,7 +40,7 @@ bool StoreWritable(std::string& reason) {
 }
 
 std::string StoreLocation() {
-    return std::string("the Windows registry, HKEY_LOCAL_MACHINE\\") + zvds::kHostScopesKey;
+    return "the Windows registry, " + RegistryLocation();
 }
 
 #else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Families.h"
 #include "Locations.h"
 #include "Registered.h"
 
@@ -18,7 +19,7 @@ std::string PluginFileName(const std::string& shortName) {
 
 std::string ResolvePlugin(const std::string& name) {
     if (const Family* family = zvds_families::FindFamily(name.c_str())) {
-        return zhost::PluginPath(PluginFileName(family->shortName));
+        return zhost::PluginPath(family->fileName);
     }
     // Family names may contain a slash ("Acme X100/X200 Series"): look them up
     // before taking the name for a path.

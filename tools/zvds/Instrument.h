@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Families.h"
 #include "PluginLibrary.h"
 #include "Trace.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "Instrument.h"
+#include "Families.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
 
@@ -32,9 +32,8 @@ bool SameFile(std::string a, std::string b) {
 std::vector<KnownPlugin> PluginsBesideTool() {
     std::vector<KnownPlugin> plugins;
     for (const Family& family : zvds_families::kFamilies) {
-        plugins.push_back(
-            KnownPlugin{family.shortName,
-                        zhost::ProgramDirectory() + "/" + PluginFileName(family.shortName), false});
+        plugins.push_back(KnownPlugin{family.shortName,
+                                      zhost::ProgramDirectory() + "/" + family.fileName, false});
     }
     return plugins;
 }

@@ -9,9 +9,6 @@
 namespace zvds_tool {
 
 namespace {
-// Where every plug-in writes its key: one key per family, "DllPath" in it.
-const char* const kScopesKey = zvds::kHostScopesKey;
-
 std::string TextOf(const std::vector<uint8_t>& data) {
     std::string text(data.begin(), data.end());
     const size_t nul = text.find('\0');
@@ -29,13 +26,14 @@ std::vector<RegisteredPlugin> RegisteredPlugins() {
 #if defined(_WIN32)
 
 std::string RegistryLocation() {
-    return std::string("HKEY_LOCAL_MACHINE\\") + kScopesKey;
+    return std::string("HKEY_LOCAL_MACHINE\\") + zvds::kHostScopesKey;
 }
 
 bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& error) {
     plugins.clear();
     HKEY scopes = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kScopesKey, 0, KEY_READ, &scopes);
+    const LONG opened =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, zvds::kHostScopesKey, 0, KEY_READ, &scopes);
     if (opened == ERROR_FILE_NOT_FOUND) {
         return true;
     }
@@ -53,7 +51,7 @@ bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& 
         std::vector<uint8_t> data(1024);
         DWORD size = static_cast<DWORD>(data.size());
         DWORD type = 0;
-        const std::string key = std::string(kScopesKey) + "\\" + name;
+        const std::string key = std::string(zvds::kHostScopesKey) + "\\" + name;
         HKEY family = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &family) == ERROR_SUCCESS) {
             if (RegQueryValueExA(family, "DllPath", nullptr, &type, data.data(), &size) ==
@@ -71,13 +69,13 @@ bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& 
 #else
 
 std::string RegistryLocation() {
-    return zvds::registry::StorePath() + " [HKEY_LOCAL_MACHINE\\" + kScopesKey + "]";
+    return zvds::registry::StorePath() + " [HKEY_LOCAL_MACHINE\\" + zvds::kHostScopesKey + "]";
 }
 
 bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& error) {
     plugins.clear();
     std::vector<std::string> names;
-    const LONG listed = zvds::registry::ListSubKeys(kScopesKey, names);
+    const LONG listed = zvds::registry::ListSubKeys(zvds::kHostScopesKey, names);
     if (listed == ERROR_FILE_NOT_FOUND) {
         return true;
     }
@@ -89,8 +87,8 @@ bool ReadRegisteredPlugins(std::vector<RegisteredPlugin>& plugins, std::string& 
     for (const std::string& name : names) {
         DWORD type = 0;
         std::vector<uint8_t> data;
-        if (zvds::registry::ReadValue(std::string(kScopesKey) + "\\" + name, "DllPath", type,
-                                      data) == ERROR_SUCCESS) {
+        if (zvds::registry::ReadValue(std::string(zvds::kHostScopesKey) + "\\" + name, "DllPath",
+                                      type, data) == ERROR_SUCCESS) {
             plugins.push_back(RegisteredPlugin{name, TextOf(data)});
         }
     }

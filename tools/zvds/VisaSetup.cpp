@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Context.h"
+#include "Families.h"
 #include "Instrument.h"
 #include "TraceLayer.h"
 
