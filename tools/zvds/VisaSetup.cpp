@@ -21,9 +21,10 @@ void AddVisaOptions(CLI::App* sub, Context& ctx) {
     CLI::Option* visa =
         sub->add_option("--visa", ctx.visa,
                         "the VISA library the plug-ins bind: auto (a vendor's, else pyvisa-py), "
-                        "vendor, pyvisa (Linux) or sim")
+                        "vendor, pyvisa (Linux), sim, or prologix (ours for a "
+                        "Prologix-compatible GPIB adapter named by ZVDS_PROLOGIX)")
             ->capture_default_str()
-            ->check(CLI::IsMember({"auto", "vendor", "pyvisa", "sim"}));
+            ->check(CLI::IsMember({"auto", "vendor", "pyvisa", "sim", "prologix"}));
     sub->add_flag("--sim", ctx.sim, "the simulated bench (--visa sim)")->excludes(visa);
 }
 
