@@ -45,6 +45,7 @@ struct AdapterServer::State {
     std::unique_ptr<SimulatedAdapter> adapter;
     std::string where;
     size_t hangUpAfter = kNoHangUp;
+    size_t hangUpInReplyLongerThan = 0;  // 0: none
     std::atomic<bool> stopping{false};
     std::thread thread;
 };
@@ -63,6 +64,11 @@ std::string AdapterServer::Where() const {
 void AdapterServer::HangUpAfter(size_t bytes) {
     std::lock_guard<std::mutex> lock(m->mutex);
     m->hangUpAfter = bytes;
+}
+
+void AdapterServer::HangUpInReplyLongerThan(size_t bytes) {
+    std::lock_guard<std::mutex> lock(m->mutex);
+    m->hangUpInReplyLongerThan = bytes;
 }
 
 void AdapterServer::WithAdapter(const std::function<void(SimulatedAdapter&)>& fn) {
@@ -153,6 +159,12 @@ bool AdapterServer::Serve(const Options& options,
                 break;
             }
             adapter.FromHost(got.data(), got.size(), now);
+        }
+        // A reply is emitted whole: a long one is waiting now.
+        const size_t reply = adapter.PendingOutput();
+        if (m->hangUpInReplyLongerThan != 0 && reply > m->hangUpInReplyLongerThan) {
+            m->hangUpAfter = queued + reply / 2;
+            m->hangUpInReplyLongerThan = 0;
         }
         // To the host, packet by packet, as far as it takes them.
         while (queued < kOutputQueue) {

@@ -47,9 +47,13 @@ public:
     // What ZVDS_PROLOGIX takes: a device path, "127.0.0.1:port".
     std::string Where() const;
 
-    // For tests: the link goes down after `bytes` more bytes to the host
-    // (in the middle of a reply) and comes back at once.
+    // For tests: the link goes down after `bytes` more bytes to the host and
+    // comes back at once (a USB adapter also loses its power, and starts
+    // again from what it saved).
     void HangUpAfter(size_t bytes);
+    // The same in the middle of the next reply longer than `bytes` (a
+    // waveform block, where text replies are short).
+    void HangUpInReplyLongerThan(size_t bytes);
     // Runs `fn` on the adapter between the server's steps.
     void WithAdapter(const std::function<void(SimulatedAdapter&)>& fn);
 

@@ -75,9 +75,7 @@ Instrument* SimulatedAdapter::At(int address) const {
 void SimulatedAdapter::PowerUp() {
     m_settings = m_saved;
     m_saving = true;
-    m_input.clear();
-    m_output.clear();
-    m_outputTaken = 0;
+    LinkLost();
     m_busyUntil = Clock::time_point();
     for (auto& entry : m_bus) {
         entry.second.input.clear();
@@ -85,13 +83,18 @@ void SimulatedAdapter::PowerUp() {
 }
 
 void SimulatedAdapter::LinkLost() {
-    m_input.clear();
+    m_lines.clear();
+    m_queuedBytes = 0;
+    m_partial.clear();
+    m_partialRaw = 0;
+    m_leadingPlus = 0;
+    m_escaped = m_overflow = false;
     m_output.clear();
     m_outputTaken = 0;
 }
 
 void SimulatedAdapter::FromHost(const char* data, size_t size, Clock::time_point now) {
-    m_input.append(data, size);
+    TakeLines(data, size);
     Run(now);
 }
 
@@ -112,40 +115,52 @@ SimulatedAdapter::Clock::time_point SimulatedAdapter::NextEvent(Clock::time_poin
 }
 
 void SimulatedAdapter::Run(Clock::time_point now) {
-    std::string line;
-    bool command = false;
-    while (now >= m_busyUntil && PendingOutput() < kOutputHold && NextLine(line, command)) {
-        if (command) {
-            Command(line.substr(2), now);
-        } else if (!line.empty()) {
-            Message(line, now);
+    while (now >= m_busyUntil && PendingOutput() < kOutputHold && !m_lines.empty()) {
+        HostLine line = std::move(m_lines.front());
+        m_lines.pop_front();
+        m_queuedBytes -= line.bytes.size();
+        if (line.command) {
+            Command(line.bytes.substr(2), now);
+        } else if (!line.bytes.empty()) {
+            Message(line.bytes, now);
         }
     }
 }
 
-bool SimulatedAdapter::NextLine(std::string& line, bool& command) {
-    line.clear();
-    bool escaped = false;
-    for (size_t i = 0; i < m_input.size(); ++i) {
-        const char c = m_input[i];
-        if (escaped) {
-            line += c;
-            escaped = false;
-        } else if (c == kEscape) {
-            escaped = true;
-        } else if (c == '\r' || c == '\n') {
-            // Only "++" as the line's first two bytes, unescaped, is a command.
-            command = i >= 2 && m_input[0] == '+' && m_input[1] == '+';
-            m_input.erase(0, i + 1);
-            return true;
-        } else {
-            line += c;
+void SimulatedAdapter::TakeLines(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (!m_escaped && (c == '\r' || c == '\n')) {
+            if (!m_overflow) {
+                m_queuedBytes += m_partial.size();
+                m_lines.push_back({std::move(m_partial), m_leadingPlus == 2});
+            }
+            m_partial.clear();
+            m_partialRaw = 0;
+            m_leadingPlus = 0;
+            m_overflow = false;
+            continue;
+        }
+        if (!m_escaped && c == kEscape) {
+            m_escaped = true;
+            ++m_partialRaw;
+            continue;
+        }
+        // Only "++" as a line's first two bytes, unescaped, makes a command.
+        if (!m_escaped && c == '+' && m_leadingPlus < 2 &&
+            m_partialRaw == static_cast<size_t>(m_leadingPlus)) {
+            ++m_leadingPlus;
+        }
+        m_escaped = false;
+        ++m_partialRaw;
+        if (!m_overflow) {
+            m_partial += c;
+        }
+        if (m_partial.size() > kLineLimit) {
+            m_partial.clear();
+            m_overflow = true;
         }
     }
-    if (m_input.size() > kLineLimit) {
-        m_input.clear();
-    }
-    return false;
 }
 
 void SimulatedAdapter::Answer(const std::string& text) {

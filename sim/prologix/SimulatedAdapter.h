@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ public:
 
     // Bytes from the host not yet taken as lines, and bytes for the host
     // not yet taken as packets: a server feeds and drains by them.
-    size_t PendingInput() const { return m_input.size(); }
+    size_t PendingInput() const { return m_queuedBytes + m_partial.size(); }
     size_t PendingOutput() const { return m_output.size() - m_outputTaken; }
 
     // How many times a read or poll waited out its time-out.
@@ -86,8 +87,8 @@ public:
 private:
     // Runs the host's lines until one makes the adapter wait.
     void Run(Clock::time_point now);
-    // The next whole line of m_input; false while none has ended.
-    bool NextLine(std::string& line, bool& command);
+    // Takes the host's bytes apart into lines, as they come.
+    void TakeLines(const char* data, size_t size);
     void Command(const std::string& text, Clock::time_point now);
     void Message(const std::string& bytes, Clock::time_point now);
     // ++read: "eoi", a character code, or "" (until the time-out).
@@ -106,9 +107,20 @@ private:
     AdapterSettings m_settings;
     AdapterSettings m_saved;
     bool m_saving = true;  // ++savecfg: settings saved as they change
+    struct HostLine {
+        std::string bytes;  // unescaped, line end removed
+        bool command;       // it began with an unescaped "++"
+    };
+
     std::map<int, Listener> m_bus;
-    std::string m_input;   // from the host
-    std::string m_output;  // for the host
+    std::deque<HostLine> m_lines;  // from the host, not yet run
+    size_t m_queuedBytes = 0;
+    std::string m_partial;  // a line whose end has not come
+    size_t m_partialRaw = 0;
+    int m_leadingPlus = 0;    // unescaped "+" at its start, up to 2
+    bool m_escaped = false;   // the last byte was an unused ESC
+    bool m_overflow = false;  // the line is too long: dropped up to its end
+    std::string m_output;     // for the host
     size_t m_outputTaken = 0;
     Clock::time_point m_busyUntil{};
     size_t m_timeoutsWaited = 0;

@@ -1,5 +1,6 @@
 #include "Sessions.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zprologix {
@@ -94,6 +95,11 @@ ResourceKind ParseResource(const std::string& name, int& address) {
     }
     if (interface != "GPIB") {
         return ResourceKind::Absent;
+    }
+    if (parts.size() == 2 && !parts[1].empty() &&
+        std::all_of(parts[1].begin(), parts[1].end(),
+                    [](char c) { return isalpha(static_cast<unsigned char>(c)) != 0; })) {
+        return ResourceKind::Absent;  // the board itself (INTFC), not served
     }
     if (parts.size() < 2 || parts.size() > 4 || !AllDigits(parts[1])) {
         return ResourceKind::Invalid;
