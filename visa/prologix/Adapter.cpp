@@ -114,6 +114,10 @@ ViStatus Adapter::Connect() {
             m_error = "nothing at " + m_location.Text() +
                       " answers as a Prologix-compatible adapter (no answer to ++read_tmo_ms, "
                       "++eot_char or ++ver)";
+        } else if (m_location.kind == Location::Kind::Tcp) {
+            m_error = "the adapter at " + m_location.Text() +
+                      " closed the connection at once: it serves one program at a time (is "
+                      "another using it?)";
         }
         return VI_ERROR_RSRC_NFOUND;
     }

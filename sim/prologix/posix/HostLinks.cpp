@@ -95,10 +95,15 @@ public:
     bool HasHost() const override { return true; }
 
     bool HangUp(std::string& error) override {
-        // The host's descriptor now reads as hung up; the device comes back
-        // under a new name, which the alias follows.
-        Close();
-        return Open(error);
+        // The device comes back under a new name, which the alias follows
+        // before the old one goes: the host's descriptor then reads as hung
+        // up, and a host that opens the alias again finds the new device.
+        const int master = m_master, device = m_device;
+        m_master = m_device = -1;
+        const bool back = Open(error);
+        close(device);
+        close(master);
+        return back;
     }
 
     bool PoweredByLink() const override { return true; }
