@@ -160,7 +160,10 @@ public:
     void Wait(int ms, bool writing) override {
         pollfd wait[2] = {{m_listener, POLLIN, 0},
                           {m_host, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}};
-        if (poll(wait, m_host >= 0 ? 2 : 1, ms) > 0 && (wait[0].revents & POLLIN) != 0) {
+        // A host with something to read (perhaps its end) is read first: one
+        // that went away makes room for the next.
+        if (poll(wait, m_host >= 0 ? 2 : 1, ms) > 0 && (wait[0].revents & POLLIN) != 0 &&
+            (m_host < 0 || (wait[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0)) {
             Accept();
         }
     }

@@ -61,8 +61,12 @@ public:
         wait[0].events = POLLRDNORM;
         wait[1].fd = m_host;
         wait[1].events = static_cast<SHORT>(POLLRDNORM | (writing ? POLLWRNORM : 0));
+        // A host with something to read (perhaps its end) is read first: one
+        // that went away makes room for the next.
         if (WSAPoll(wait, m_host != INVALID_SOCKET ? 2 : 1, ms) > 0 &&
-            (wait[0].revents & POLLRDNORM) != 0) {
+            (wait[0].revents & POLLRDNORM) != 0 &&
+            (m_host == INVALID_SOCKET ||
+             (wait[1].revents & (POLLRDNORM | POLLHUP | POLLERR)) == 0)) {
             Accept();
         }
     }
