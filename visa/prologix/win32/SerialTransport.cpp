@@ -10,6 +10,9 @@ namespace zprologix {
 
 namespace {
 
+// The longest a read waits in one call.
+constexpr DWORD kSliceMs = 10;
+
 DWORD MillisecondsUntil(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -46,11 +49,14 @@ public:
     Io Receive(std::string& into, Clock::time_point deadline) override {
         for (;;) {
             // Returns at once with what has arrived, else with the first
-            // byte to arrive, else empty at the time-out.
+            // byte to arrive, else empty at the time-out. In short slices:
+            // some implementations (Wine's) wait out the whole time-out
+            // before they return what came.
+            const DWORD left = MillisecondsUntil(deadline);
             COMMTIMEOUTS timeouts = {};
             timeouts.ReadIntervalTimeout = MAXDWORD;
             timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-            timeouts.ReadTotalTimeoutConstant = MillisecondsUntil(deadline) + 1;
+            timeouts.ReadTotalTimeoutConstant = (left < kSliceMs ? left : kSliceMs) + 1;
             SetCommTimeouts(m_port, &timeouts);
             char buffer[65536];
             DWORD n = 0;
