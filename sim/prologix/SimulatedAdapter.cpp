@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "../Text.h"
@@ -94,6 +95,7 @@ void SimulatedAdapter::LinkLost() {
 }
 
 void SimulatedAdapter::FromHost(const char* data, size_t size, Clock::time_point now) {
+    m_bytesFromHost += size;
     TakeLines(data, size);
     Run(now);
 }
@@ -103,6 +105,7 @@ std::string SimulatedAdapter::TakePacket(Clock::time_point now) {
     const size_t n = std::min(kPacket, PendingOutput());
     std::string packet = m_output.substr(m_outputTaken, n);
     m_outputTaken += n;
+    m_bytesToHost += n;
     if (m_outputTaken == m_output.size()) {
         m_output.clear();
         m_outputTaken = 0;
@@ -237,6 +240,7 @@ void SimulatedAdapter::Message(const std::string& bytes, Clock::time_point now) 
     if (it != m_bus.end()) {
         Listener& listener = it->second;
         listener.input += bytes + kEos[m_settings.eos];
+        m_busBytes += bytes.size() + strlen(kEos[m_settings.eos]);
         // A message ends at END, or at a line feed that ends what came.
         const bool ends =
             m_settings.eoi == 1 || (!listener.input.empty() && listener.input.back() == '\n');
@@ -265,6 +269,7 @@ void SimulatedAdapter::Read(const std::string& until, Clock::time_point now) {
     if (until.empty()) {
         // Until the time-out: every message, then the wait for more.
         while (!outbox->empty()) {
+            m_busBytes += outbox->front().size();
             Emit(outbox->front() + eot);
             outbox->pop_front();
         }
@@ -278,10 +283,12 @@ void SimulatedAdapter::Read(const std::string& until, Clock::time_point now) {
     std::string& message = outbox->front();
     const size_t at = stop < 0 ? std::string::npos : message.find(static_cast<char>(stop));
     if (at != std::string::npos && at + 1 < message.size()) {
+        m_busBytes += at + 1;
         Emit(message.substr(0, at + 1));  // the rest stays with the instrument
         message.erase(0, at + 1);
         return;
     }
+    m_busBytes += message.size();
     Emit(message + eot);  // EOI came with the last byte
     outbox->pop_front();
 }

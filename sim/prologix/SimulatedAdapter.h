@@ -79,6 +79,11 @@ public:
 
     // How many times a read or poll waited out its time-out.
     size_t TimeoutsWaited() const { return m_timeoutsWaited; }
+    // Bytes taken from the host and sent to it, and the data bytes of the
+    // messages on the GPIB bus both ways, since the adapter was made.
+    size_t BytesFromHost() const { return m_bytesFromHost; }
+    size_t BytesToHost() const { return m_bytesToHost; }
+    size_t BusBytes() const { return m_busBytes; }
 
     const AdapterSettings& Settings() const { return m_settings; }
     const AdapterSettings& Saved() const { return m_saved; }
@@ -124,6 +129,9 @@ private:
     size_t m_outputTaken = 0;
     Clock::time_point m_busyUntil{};
     size_t m_timeoutsWaited = 0;
+    size_t m_bytesFromHost = 0;
+    size_t m_bytesToHost = 0;
+    size_t m_busBytes = 0;
 };
 
 }  // namespace zsim
