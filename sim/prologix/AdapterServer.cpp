@@ -160,6 +160,9 @@ bool AdapterServer::Serve(const Options& options,
             }
             adapter.FromHost(got.data(), got.size(), now);
         }
+        if (m->hangUpAfter == 0) {
+            lost = true;  // now, with nothing on its way
+        }
         // A reply is emitted whole: a long one is waiting now.
         const size_t reply = adapter.PendingOutput();
         if (m->hangUpInReplyLongerThan != 0 && reply > m->hangUpInReplyLongerThan) {
@@ -186,13 +189,6 @@ bool AdapterServer::Serve(const Options& options,
             if (m->hangUpAfter != kNoHangUp) {
                 m->hangUpAfter -= static_cast<size_t>(n);
                 if (m->hangUpAfter == 0) {
-                    m->hangUpAfter = kNoHangUp;
-                    if (!link->HangUp(error)) {
-                        return false;
-                    }
-                    if (link->PoweredByLink()) {
-                        adapter.PowerUp();  // a USB adapter pulled out loses its power
-                    }
                     lost = true;
                     break;
                 }
@@ -203,6 +199,15 @@ bool AdapterServer::Serve(const Options& options,
                 break;  // the host takes no more now
             }
             packets.pop_front();
+        }
+        if (m->hangUpAfter == 0) {
+            m->hangUpAfter = kNoHangUp;
+            if (!link->HangUp(error)) {
+                return false;
+            }
+            if (link->PoweredByLink()) {
+                adapter.PowerUp();  // a USB adapter pulled out loses its power
+            }
         }
         if (lost) {
             adapter.LinkLost();

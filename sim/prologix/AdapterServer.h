@@ -47,9 +47,9 @@ public:
     // What ZVDS_PROLOGIX takes: a device path, "127.0.0.1:port".
     std::string Where() const;
 
-    // For tests: the link goes down after `bytes` more bytes to the host and
-    // comes back at once (a USB adapter also loses its power, and starts
-    // again from what it saved).
+    // For tests: the link goes down after `bytes` more bytes to the host (0:
+    // now) and comes back at once (a USB adapter also loses its power, and
+    // starts again from what it saved).
     void HangUpAfter(size_t bytes);
     // The same in the middle of the next reply longer than `bytes` (a
     // waveform block, where text replies are short).

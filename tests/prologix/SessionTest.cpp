@@ -320,6 +320,16 @@ TEST_P(SessionTest, AnAdapterGoneInTheMiddleOfABlockFailsAndIsBackForTheNextRead
     EXPECT_EQ(adapter->TimeoutsWaited(), 0u);
 }
 
+TEST_P(SessionTest, AnAdapterGoneBetweenCallsFailsOneAndIsBackForTheNext) {
+    const ViSession vi = Open(5);
+    EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);
+    adapter->Server().HangUpAfter(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server's next step
+    // The loss shows at the next call, as it happened; the one after connects anew.
+    EXPECT_EQ(Write(vi, "*IDN?"), VI_ERROR_CONN_LOST);
+    EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);
+}
+
 TEST_P(SessionTest, ASecondProgramIsRefusedWithItsReason) {
     const ViSession vi = Open(5);
     EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);

@@ -176,13 +176,15 @@ ViStatus Adapter::AnswerLine(std::string& line, Clock::time_point deadline) {
     }
 }
 
-void Adapter::DiscardStale() {
+ViStatus Adapter::DiscardStale() {
     m_transport->DiscardInput();
     m_arrived.clear();
     // What came through already: the system's buffer is not all of it (TCP).
-    while (Pull(Clock::now()) == VI_SUCCESS) {
+    ViStatus status;
+    while ((status = Pull(Clock::now())) == VI_SUCCESS) {
         m_arrived.clear();
     }
+    return status == VI_ERROR_TMO ? VI_SUCCESS : status;
 }
 
 ViStatus Adapter::Fence(Clock::time_point deadline) {
@@ -259,7 +261,10 @@ ViStatus Adapter::Poll(int address, bool& present) {
     if (status < VI_SUCCESS) {
         return status;
     }
-    DiscardStale();
+    status = DiscardStale();
+    if (status < VI_SUCCESS) {
+        return status;
+    }
     std::string commands;
     if (m_readTimeoutMs != m_timing.pollMs) {
         commands += CommandLine("read_tmo_ms " + Digits(m_timing.pollMs));

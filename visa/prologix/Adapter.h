@@ -103,8 +103,9 @@ private:
     ViStatus Pull(Clock::time_point deadline);
     // One answer line of the adapter (CR LF removed, empty lines passed by).
     ViStatus AnswerLine(std::string& line, Clock::time_point deadline);
-    // Drops what arrived while no reply was asked for.
-    void DiscardStale();
+    // Drops what arrived while no reply was asked for; a lost link when the
+    // adapter went away meanwhile.
+    ViStatus DiscardStale();
     // Sends a query whose answer we chose, and drops everything up to that
     // answer: afterwards the adapter has said all it had to say.
     ViStatus Fence(Clock::time_point deadline);

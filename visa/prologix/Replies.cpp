@@ -34,7 +34,10 @@ ViStatus Adapter::Write(int address, const uint8_t* data, size_t size, Clock::ti
     if (size == 0) {
         return VI_SUCCESS;  // a message needs a byte to carry EOI
     }
-    DiscardStale();
+    status = DiscardStale();
+    if (status < VI_SUCCESS) {
+        return status;
+    }
     std::string out;
     if (m_address != address) {
         out = CommandLine("addr " + std::to_string(address));
@@ -49,8 +52,10 @@ ViStatus Adapter::Ask(int address, Clock::time_point deadline) {
     if (status < VI_SUCCESS) {
         return status;
     }
-    DiscardStale();
-    status = Send(Addressing(address, deadline) + CommandLine("read eoi"), deadline);
+    status = DiscardStale();
+    if (status >= VI_SUCCESS) {
+        status = Send(Addressing(address, deadline) + CommandLine("read eoi"), deadline);
+    }
     if (status < VI_SUCCESS) {
         return status;
     }
