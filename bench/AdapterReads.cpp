@@ -11,13 +11,12 @@
 // time beyond the in-process read is the library's and the link's.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "BenchFamily.h"
+#include "ToolProcess.h"
 #include "ZvdsFamilies.h"
 #include "prologix/AdapterServer.h"
 
@@ -52,30 +52,6 @@ Counts CountsOf(zsim::AdapterServer& server) {
         c.bus = a.BusBytes();
     });
     return c;
-}
-
-// Runs zvds to the end with ZVDS_PROLOGIX set (or not); true when it succeeded.
-bool RunTool(const std::vector<std::string>& arguments, const char* adapter) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZVDS_TOOL_PATH));
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (adapter != nullptr) {
-            setenv("ZVDS_PROLOGIX", adapter, 1);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }
 
 // Milliseconds from the second capture's time to the last one's, over the
@@ -119,9 +95,14 @@ std::vector<std::string> ReadArguments(const zbench::BenchFamily& family, int ca
 // a run of one capture comes first, so that the bytes of a capture are the
 // difference over the captures after the first.
 void Read(benchmark::State& state, const zbench::BenchFamily* family, Served* served) {
-    const std::string csv = "/tmp/zvds-adapter-bench-" + std::to_string(getpid()) + ".csv";
+    const std::string csv = (std::filesystem::temp_directory_path() /
+                             ("zvds-adapter-bench-" + std::to_string(getpid()) + ".csv"))
+                                .string();
     const std::string where = served ? served->server->Where() : "";
-    const char* adapter = served ? where.c_str() : nullptr;
+    std::vector<std::string> environment;
+    if (served) {
+        environment.push_back("ZVDS_PROLOGIX=" + where);
+    }
     double ms = 0;
     double link = 0, bus = 0;
     bool ok = true;
@@ -130,11 +111,12 @@ void Read(benchmark::State& state, const zbench::BenchFamily* family, Served* se
         Counts zero, one;
         if (served) {
             zero = CountsOf(*served->server);
-            ok = ok && RunTool(ReadArguments(*family, 1, csv, true), adapter);
+            ok = ok && zbench::RunTool(ReadArguments(*family, 1, csv, true), environment) >= 0;
             one = CountsOf(*served->server);
         }
         state.ResumeTiming();
-        ok = ok && RunTool(ReadArguments(*family, kCaptures, csv, served != nullptr), adapter);
+        ok = ok && zbench::RunTool(ReadArguments(*family, kCaptures, csv, served != nullptr),
+                                   environment) >= 0;
         state.PauseTiming();
         if (served) {
             const Counts all = CountsOf(*served->server);

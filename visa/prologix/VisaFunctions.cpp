@@ -5,6 +5,7 @@
 // share the adapter and its bus. The adapter is connected on first need and
 // let go when the last session of the process closes.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,22 @@ Clock::time_point Deadline(ViUInt32 timeoutMs) {
         return Clock::time_point::max();
     }
     return Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+// What a write or read needs before it moves a byte: its session, a buffer
+// for the count, the adapter connected. The count done is 0 until then.
+ViStatus Transfer(ViSession vi, const void* buffer, ViUInt32 count, ViUInt32* done,
+                  const InstrumentSession*& session, Adapter*& adapter) {
+    if (done != nullptr) {
+        *done = 0;
+    }
+    session = L().sessions.Instrument(vi);
+    if (session == nullptr || (buffer == nullptr && count > 0)) {
+        return VI_ERROR_INV_OBJECT;
+    }
+    ViStatus status = VI_SUCCESS;
+    adapter = Connected(status);
+    return status;
 }
 
 void Put(void* value, ViAttrState state, size_t width) {
@@ -230,22 +247,12 @@ ZPROLOGIX_VISA ViStatus ZVDS_VISA_CALL viSetAttribute(ViObject vi, ViAttr attrib
 ZPROLOGIX_VISA ViStatus ZVDS_VISA_CALL viWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count,
                                                ViUInt32* written) {
     std::lock_guard<std::mutex> lock(L().mutex);
-    if (written != nullptr) {
-        *written = 0;
+    const InstrumentSession* s = nullptr;
+    Adapter* adapter = nullptr;
+    ViStatus status = Transfer(vi, buffer, count, written, s, adapter);
+    if (status >= VI_SUCCESS) {
+        status = adapter->Write(s->address, buffer, count, Deadline(s->timeoutMs));
     }
-    const InstrumentSession* s = L().sessions.Instrument(vi);
-    if (s == nullptr) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    if (buffer == nullptr && count > 0) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    ViStatus status = VI_SUCCESS;
-    Adapter* adapter = Connected(status);
-    if (adapter == nullptr) {
-        return status;
-    }
-    status = adapter->Write(s->address, buffer, count, Deadline(s->timeoutMs));
     if (status >= VI_SUCCESS && written != nullptr) {
         *written = count;
     }
@@ -255,19 +262,10 @@ ZPROLOGIX_VISA ViStatus ZVDS_VISA_CALL viWrite(ViSession vi, ViConstBuf buffer, 
 ZPROLOGIX_VISA ViStatus ZVDS_VISA_CALL viRead(ViSession vi, ViBuf buffer, ViUInt32 count,
                                               ViUInt32* received) {
     std::lock_guard<std::mutex> lock(L().mutex);
-    if (received != nullptr) {
-        *received = 0;
-    }
-    const InstrumentSession* s = L().sessions.Instrument(vi);
-    if (s == nullptr) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    if (buffer == nullptr && count > 0) {
-        return VI_ERROR_INV_OBJECT;
-    }
-    ViStatus status = VI_SUCCESS;
-    Adapter* adapter = Connected(status);
-    if (adapter == nullptr) {
+    const InstrumentSession* s = nullptr;
+    Adapter* adapter = nullptr;
+    ViStatus status = Transfer(vi, buffer, count, received, s, adapter);
+    if (status < VI_SUCCESS) {
         return status;
     }
     Adapter::ReadRules rules;

@@ -1,8 +1,10 @@
-// Waiting for a descriptor until a deadline, for the POSIX transports.
+// Waiting for a descriptor until a deadline, and what a read or write did,
+// for the POSIX transports.
 #pragma once
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/types.h>
 
 #include "../Transport.h"
 
@@ -38,6 +40,19 @@ inline Io WaitFor(int fd, short events, Clock::time_point deadline) {
             return Io::Timeout;
         }
     }
+}
+
+// A read or write's result as a stream loop's step takes it: the bytes moved,
+// 0 when none can move now, -1 when the link is gone (an error, or with
+// `endIsLoss` the end of the stream).
+inline long Moved(ssize_t n, bool endIsLoss) {
+    if (n > 0) {
+        return static_cast<long>(n);
+    }
+    if (n == 0) {
+        return endIsLoss ? -1 : 0;
+    }
+    return errno == EAGAIN || errno == EINTR ? 0 : -1;
 }
 
 }  // namespace zprologix

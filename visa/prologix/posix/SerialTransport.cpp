@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "../StreamLoops.h"
 #include "../Transport.h"
 #include "PollWait.h"
 
@@ -23,45 +24,28 @@ public:
     SerialTransport& operator=(const SerialTransport&) = delete;
 
     Io Send(const char* data, size_t size, Clock::time_point deadline) override {
-        while (size > 0) {
-            const ssize_t n = write(m_fd, data, size);
-            if (n > 0) {
-                data += n;
-                size -= static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                return Io::Lost;
-            }
-            const Io ready = WaitFor(m_fd, POLLOUT, deadline);
-            if (ready != Io::Ok) {
-                return ready;
-            }
-        }
-        return Io::Ok;
+        return SendAll(
+            data, size,
+            [this](const char* from, size_t n) { return Moved(write(m_fd, from, n), false); },
+            [&] { return WaitFor(m_fd, POLLOUT, deadline); });
     }
 
     Io Receive(std::string& into, Clock::time_point deadline) override {
+        // A raw terminal reads 0 bytes when none are waiting; a device that
+        // went away reads nothing more after its hang-up, or fails.
         bool hungUp = false;
-        for (;;) {
-            char buffer[65536];
-            const ssize_t n = read(m_fd, buffer, sizeof buffer);
-            if (n > 0) {
-                into.append(buffer, static_cast<size_t>(n));
-                return Io::Ok;
-            }
-            // A raw terminal reads 0 bytes when none are waiting; a device
-            // that went away reads nothing more after its hang-up, or fails.
-            if (hungUp || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                return Io::Lost;
-            }
-            const Io ready = WaitFor(m_fd, POLLIN, deadline);
-            if (ready != Io::Ok) {
+        return ReceiveSome(
+            into,
+            [&](char* to, size_t n) {
+                const long moved = Moved(read(m_fd, to, n), false);
+                return moved == 0 && hungUp ? -1 : moved;
+            },
+            [&] {
+                const Io ready = WaitFor(m_fd, POLLIN, deadline);
+                pollfd state = {m_fd, POLLIN, 0};
+                hungUp = poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
                 return ready;
-            }
-            pollfd state = {m_fd, POLLIN, 0};
-            hungUp = poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
-        }
+            });
     }
 
     void DiscardInput() override { tcflush(m_fd, TCIFLUSH); }

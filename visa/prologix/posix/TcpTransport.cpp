@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "../StreamLoops.h"
 #include "../Transport.h"
 #include "PollWait.h"
 
@@ -24,40 +25,19 @@ public:
     TcpTransport& operator=(const TcpTransport&) = delete;
 
     Io Send(const char* data, size_t size, Clock::time_point deadline) override {
-        while (size > 0) {
-            const ssize_t n = send(m_fd, data, size, MSG_NOSIGNAL);
-            if (n > 0) {
-                data += n;
-                size -= static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                return Io::Lost;
-            }
-            const Io ready = WaitFor(m_fd, POLLOUT, deadline);
-            if (ready != Io::Ok) {
-                return ready;
-            }
-        }
-        return Io::Ok;
+        return SendAll(
+            data, size,
+            [this](const char* from, size_t n) {
+                return Moved(send(m_fd, from, n, MSG_NOSIGNAL), false);
+            },
+            [&] { return WaitFor(m_fd, POLLOUT, deadline); });
     }
 
     Io Receive(std::string& into, Clock::time_point deadline) override {
-        for (;;) {
-            char buffer[65536];
-            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                into.append(buffer, static_cast<size_t>(n));
-                return Io::Ok;
-            }
-            if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                return Io::Lost;  // the adapter closed the connection, or it broke
-            }
-            const Io ready = WaitFor(m_fd, POLLIN, deadline);
-            if (ready != Io::Ok) {
-                return ready;
-            }
-        }
+        // End of stream: the adapter closed the connection.
+        return ReceiveSome(
+            into, [this](char* to, size_t n) { return Moved(recv(m_fd, to, n, 0), true); },
+            [&] { return WaitFor(m_fd, POLLIN, deadline); });
     }
 
     void DiscardInput() override {

@@ -4,20 +4,20 @@
 
 #include <cctype>
 
+#include "../StreamLoops.h"
 #include "../Transport.h"
 
 namespace zprologix {
 
 namespace {
 
-// The longest a read waits in one call.
-constexpr DWORD kSliceMs = 10;
-
-DWORD MillisecondsUntil(Clock::time_point deadline) {
+// How long one read or write may wait: what is left until the deadline, in
+// slices of at most 10 ms (and at least 1, so that a call never returns at
+// once for want of time).
+DWORD Slice(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    // Bounded: a deadline may be "never"; the caller waits again.
-    return left <= 0 ? 0 : left > 60000 ? 60000 : static_cast<DWORD>(left);
+    return left < 1 ? 1 : left > 10 ? 10 : static_cast<DWORD>(left);
 }
 
 class SerialTransport : public Transport {
@@ -28,49 +28,40 @@ public:
     SerialTransport& operator=(const SerialTransport&) = delete;
 
     Io Send(const char* data, size_t size, Clock::time_point deadline) override {
-        while (size > 0) {
-            COMMTIMEOUTS timeouts = {};
-            timeouts.WriteTotalTimeoutConstant = MillisecondsUntil(deadline) + 1;
-            SetCommTimeouts(m_port, &timeouts);
-            DWORD written = 0;
-            const DWORD chunk = size > 65536 ? 65536 : static_cast<DWORD>(size);
-            if (!WriteFile(m_port, data, chunk, &written, nullptr)) {
-                return Io::Lost;
-            }
-            data += written;
-            size -= written;
-            if (written == 0 && Clock::now() >= deadline) {
-                return Io::Timeout;
-            }
-        }
-        return Io::Ok;
+        return SendAll(
+            data, size,
+            [&](const char* from, size_t n) -> long {
+                COMMTIMEOUTS timeouts = {};
+                timeouts.WriteTotalTimeoutConstant = Slice(deadline);
+                SetCommTimeouts(m_port, &timeouts);
+                DWORD written = 0;
+                const DWORD chunk = n > 65536 ? 65536 : static_cast<DWORD>(n);
+                return WriteFile(m_port, from, chunk, &written, nullptr)
+                           ? static_cast<long>(written)
+                           : -1L;
+            },
+            [&] { return Clock::now() < deadline ? Io::Ok : Io::Timeout; });
     }
 
     Io Receive(std::string& into, Clock::time_point deadline) override {
-        for (;;) {
-            // Returns at once with what has arrived, else with the first
-            // byte to arrive, else empty at the time-out. In short slices:
-            // some implementations (Wine's) wait out the whole time-out
-            // before they return what came.
-            const DWORD left = MillisecondsUntil(deadline);
-            COMMTIMEOUTS timeouts = {};
-            timeouts.ReadIntervalTimeout = MAXDWORD;
-            timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-            timeouts.ReadTotalTimeoutConstant = (left < kSliceMs ? left : kSliceMs) + 1;
-            SetCommTimeouts(m_port, &timeouts);
-            char buffer[65536];
-            DWORD n = 0;
-            if (!ReadFile(m_port, buffer, sizeof buffer, &n, nullptr)) {
-                return Io::Lost;  // the adapter was unplugged
-            }
-            if (n > 0) {
-                into.append(buffer, n);
-                return Io::Ok;
-            }
-            if (Clock::now() >= deadline) {
-                return Io::Timeout;
-            }
-        }
+        return ReceiveSome(
+            into,
+            [&](char* to, size_t n) -> long {
+                // At once with what has arrived, else with the first byte to
+                // arrive, else nothing after the time-out. In short slices:
+                // some implementations (Wine's) wait out the whole time-out
+                // before they return what came.
+                COMMTIMEOUTS timeouts = {};
+                timeouts.ReadIntervalTimeout = MAXDWORD;
+                timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+                timeouts.ReadTotalTimeoutConstant = Slice(deadline);
+                SetCommTimeouts(m_port, &timeouts);
+                DWORD got = 0;
+                const DWORD chunk = n > 65536 ? 65536 : static_cast<DWORD>(n);
+                // A failed read: the adapter was unplugged.
+                return ReadFile(m_port, to, chunk, &got, nullptr) ? static_cast<long>(got) : -1L;
+            },
+            [&] { return Clock::now() < deadline ? Io::Ok : Io::Timeout; });
     }
 
     void DiscardInput() override { PurgeComm(m_port, PURGE_RXCLEAR); }

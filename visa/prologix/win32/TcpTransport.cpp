@@ -2,6 +2,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "../StreamLoops.h"
 #include "../Transport.h"
 
 namespace zprologix {
@@ -45,6 +46,17 @@ bool WouldBlock() {
     return WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
+// A send or recv's result as a stream loop's step takes it (StreamLoops.h).
+long Moved(int n, bool endIsLoss) {
+    if (n > 0) {
+        return n;
+    }
+    if (n == 0) {
+        return endIsLoss ? -1 : 0;
+    }
+    return WouldBlock() ? 0 : -1;
+}
+
 class TcpTransport : public Transport {
 public:
     explicit TcpTransport(SOCKET s) : m_socket(s) {}
@@ -53,41 +65,23 @@ public:
     TcpTransport& operator=(const TcpTransport&) = delete;
 
     Io Send(const char* data, size_t size, Clock::time_point deadline) override {
-        while (size > 0) {
-            const int chunk = size > 65536 ? 65536 : static_cast<int>(size);
-            const int n = send(m_socket, data, chunk, 0);
-            if (n > 0) {
-                data += n;
-                size -= static_cast<size_t>(n);
-                continue;
-            }
-            if (n == SOCKET_ERROR && !WouldBlock()) {
-                return Io::Lost;
-            }
-            const Io ready = WaitFor(m_socket, true, deadline);
-            if (ready != Io::Ok) {
-                return ready;
-            }
-        }
-        return Io::Ok;
+        return SendAll(
+            data, size,
+            [this](const char* from, size_t n) {
+                return Moved(send(m_socket, from, n > 65536 ? 65536 : static_cast<int>(n), 0),
+                             false);
+            },
+            [&] { return WaitFor(m_socket, true, deadline); });
     }
 
     Io Receive(std::string& into, Clock::time_point deadline) override {
-        for (;;) {
-            char buffer[65536];
-            const int n = recv(m_socket, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                into.append(buffer, static_cast<size_t>(n));
-                return Io::Ok;
-            }
-            if (n == 0 || !WouldBlock()) {
-                return Io::Lost;
-            }
-            const Io ready = WaitFor(m_socket, false, deadline);
-            if (ready != Io::Ok) {
-                return ready;
-            }
-        }
+        // End of stream: the adapter closed the connection.
+        return ReceiveSome(
+            into,
+            [this](char* to, size_t n) {
+                return Moved(recv(m_socket, to, static_cast<int>(n), 0), true);
+            },
+            [&] { return WaitFor(m_socket, false, deadline); });
     }
 
     void DiscardInput() override {
