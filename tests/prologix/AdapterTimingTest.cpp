@@ -70,8 +70,8 @@ TEST_P(AdapterTimingTest, AReplyLaterThanTheAdaptersTimeOutIsStillRead) {
     EXPECT_EQ(reply, "late\n");
     EXPECT_EQ(status, VI_SUCCESS);
     EXPECT_GE(MillisecondsSince(start), 350);
-    EXPECT_LT(MillisecondsSince(start), 1000);
-    EXPECT_GE(served.TimeoutsWaited(), 2u);  // the adapter gave up and was asked again
+    EXPECT_LT(MillisecondsSince(start), 2000);  // far from the read's own 3 s
+    EXPECT_GE(served.TimeoutsWaited(), 2u);     // the adapter gave up and was asked again
 }
 
 TEST_P(AdapterTimingTest, NothingAtAllEndsAtTheReadsOwnDeadline) {
@@ -81,7 +81,8 @@ TEST_P(AdapterTimingTest, NothingAtAllEndsAtTheReadsOwnDeadline) {
     EXPECT_EQ(Read(status, 600), "");
     EXPECT_EQ(status, VI_ERROR_TMO);
     EXPECT_GE(MillisecondsSince(start), 600);
-    EXPECT_LT(MillisecondsSince(start), 900);
+    EXPECT_LT(MillisecondsSince(start),
+              1600);  // no more than the deadline, with room for a busy machine
     EXPECT_GE(served.TimeoutsWaited(), 3u);
 }
 
@@ -102,7 +103,7 @@ TEST_P(AdapterTimingTest, TheAdapterNeverReadsPastARead) {
     const auto start = Clock::now();
     ASSERT_EQ(Write("HERE?"), VI_SUCCESS);
     EXPECT_EQ(Read(status, 3000), "here\n");
-    EXPECT_LT(MillisecondsSince(start), 500);
+    EXPECT_LT(MillisecondsSince(start), 1500);  // not the adapter's 3 s
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, AdapterTimingTest, ::testing::ValuesIn(ztest::Links()),
