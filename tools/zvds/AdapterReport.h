@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "VisaLibrary.h"
 
@@ -12,5 +13,9 @@ namespace zvds_tool {
 // which adapter it reached and the adapter's answer to ++ver, or why it
 // reached none. False only when it reached none.
 bool ReportAdapter(const zhost::VisaLibrary& visa, std::ostream& out);
+
+// Whether the adapter library (`visa`) reaches its adapter; `why` when not.
+// Asked before a plug-in opens through it, so that a failed open says why.
+bool AdapterReached(const zhost::VisaLibrary& visa, std::string& why);
 
 }  // namespace zvds_tool

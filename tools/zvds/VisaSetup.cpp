@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "AdapterReport.h"
 #include "Context.h"
 #include "Families.h"
 #include "Instrument.h"
@@ -45,7 +46,17 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
     if (choice == zhost::VisaChoice::Sim) {
         return StartBench(error);
     }
-    return zhost::UseVisaLibrary(choice, error);
+    if (!zhost::UseVisaLibrary(choice, error)) {
+        return false;
+    }
+    // Without its adapter every open would fail with the plug-in's 1220 alone.
+    std::string why;
+    if (choice == zhost::VisaChoice::Prologix &&
+        !AdapterReached(zhost::FindVisaLibrary(choice), why)) {
+        error = "--visa prologix: no adapter reached: " + why;
+        return false;
+    }
+    return true;
 }
 
 void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address) {
