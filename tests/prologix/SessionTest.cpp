@@ -344,6 +344,15 @@ TEST_P(SessionTest, ASecondProgramIsRefusedWithItsReason) {
                                                   : "serves one program at a time"),
               std::string::npos)
         << report;
+    // A plug-in's open through zvds says why it cannot have the adapter.
+    const int probed =
+        ztest::RunProgram(ZVDS_TOOL_PATH, {"probe", "tds300", "DEV5", "--visa", "prologix"},
+                          folder + ".out", folder + ".err");
+    std::stringstream said;
+    said << std::ifstream(folder + ".err").rdbuf();
+    EXPECT_EQ(probed, 1);
+    EXPECT_NE(said.str().find("--visa prologix: no adapter reached: "), std::string::npos)
+        << said.str();
     // This program's session is still good.
     EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);
 }
