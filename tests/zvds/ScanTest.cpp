@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "DemoBench.h"
 #include "FamilyProfile.h"
 #include "TextCase.h"
 #include "ToolRun.h"
@@ -62,8 +63,17 @@ TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
         ASSERT_EQ(lines.size(), 1u) << row.bench->resource << "\n" << r.out;
         const std::regex expected(std::string("^") + row.bench->address + " +" +
                                   Escaped(row.bench->resource) + " +" + row.family->shortName +
-                                  " +" + Joined(row.bench->channels) + "( |$)");
-        EXPECT_TRUE(std::regex_search(lines[0], expected)) << lines[0];
+                                  " +(.+?) +" + Joined(row.bench->channels) + "( |$)");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(lines[0], found, expected)) << lines[0];
+        // The model, as the instrument names itself ("9354AM" of "LeCroy 9354AM").
+        const std::string model = found[1];
+        bool named = false;
+        for (const zsim::DemoRow& demo : zsim::DemoRows()) {
+            named = named || (demo.address == row.bench->address &&
+                              demo.instrument.find(model) != std::string::npos);
+        }
+        EXPECT_TRUE(named && model != "-") << "model \"" << model << "\": " << lines[0];
     }
     EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), Bench().size()) << r.out;
 }
@@ -194,8 +204,9 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
             open.erase(m[1]);
         }
     }
-    // Every plug-in on every instrument.
-    EXPECT_EQ(opens, zvds_families::kCount * resources) << text;
+    // Every plug-in on every instrument, and the tool's own session asking
+    // each instrument for its model.
+    EXPECT_EQ(opens, zvds_families::kCount * resources + resources) << text;
     EXPECT_TRUE(open.empty()) << (open.empty() ? "" : *open.begin());
 }
 
