@@ -269,16 +269,22 @@ TEST_F(ZvdsTool, AFailedOpenSaysWhyAndWhatToTry) {
         // No instrument there.
         {{"probe", plugin, "DEV29", "--sim"},
          {"Unable to open instrument in device DEV29.",
-          "VISA: VI_ERROR_RSRC_NFOUND: no resource at GPIB0::29::INSTR", "zvds scan --sim",
-          "--trace - to see every VISA call"},
+          "VISA: VI_ERROR_RSRC_NFOUND: no resource at GPIB0::29::INSTR", "zvds scan --sim"},
          {"--sim for the simulated bench"}},
         // Without --sim, the bench is suggested.
         {{"probe", plugin, "DEV29"}, {"Unable to open", "try: --sim for the simulated bench"}, {}},
-        // With a trace, it is not suggested again.
-        {{"read", plugin, "DEV29", "X", "--sim", "--trace", dir_ + "/trace.txt"},
-         {"VI_ERROR_RSRC_NFOUND"},
-         {"--trace -"}},
     };
+#if defined(_WIN32)
+    // No trace on Windows: it is not suggested.
+    cases.push_back({{"probe", plugin, "DEV29", "--sim"}, {"VI_ERROR_RSRC_NFOUND"}, {"--trace"}});
+#else
+    cases.push_back(
+        {{"probe", plugin, "DEV29", "--sim"}, {"--trace - to see every VISA call"}, {}});
+    // With a trace, it is not suggested again.
+    cases.push_back({{"read", plugin, "DEV29", "X", "--sim", "--trace", dir_ + "/trace.txt"},
+                     {"VI_ERROR_RSRC_NFOUND"},
+                     {"--trace -"}});
+#endif
     // Every family's plug-in on every other family's first instrument: the
     // instrument's own plug-in is named, with the command that reads it.
     for (const FamilyProfile* family : ztest::Profiles()) {

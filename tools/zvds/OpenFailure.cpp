@@ -8,6 +8,7 @@
 #include "Instrument.h"
 #include "KnownPlugins.h"
 #include "Messages.h"
+#include "TraceLayer.h"
 #include "TranslateAddress.h"
 #include "VisaProbe.h"
 #include "VisaStatus.h"
@@ -61,7 +62,7 @@ std::string HintLine(const Context& ctx, bool scan = true) {
     if (scan) {
         hint += " zvds scan" + VisaOptionText(ctx) + " to list what answers;";
     }
-    if (ctx.trace.empty()) {
+    if (ctx.trace.empty() && zhost::TraceAvailable()) {
         hint += " --trace - to see every VISA call;";
     }
     hint.back() = '\n';
