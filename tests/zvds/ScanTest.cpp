@@ -1,4 +1,5 @@
 // zvds scan and --trace through the command line, against the simulated bench.
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -116,6 +117,22 @@ TEST_F(Scan, UsageErrors) {
 }
 
 #if !defined(_WIN32)
+
+// A tool with no plug-in beside it, none installed and none registered says
+// so and fails, where it would otherwise list nothing as if nothing answered.
+TEST_F(Scan, WithoutAnyPluginSaysSoAndFails) {
+    const std::string alone = dir_ + "/alone/bin";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(ZVDS_TOOL_PATH, alone + "/zvds");
+    std::filesystem::permissions(alone + "/zvds", std::filesystem::perms::owner_all);
+    const std::string out = dir_ + "/out", err = dir_ + "/err";
+    const int status = ztest::RunProgram(alone + "/zvds", {"scan", "DEV1"}, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(ztest::FileText(err).find("zvds: no plug-in to try: none found in " + alone),
+              std::string::npos)
+        << ztest::FileText(err);
+    EXPECT_EQ(ztest::FileText(out), "");
+}
 
 // Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
