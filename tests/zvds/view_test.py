@@ -94,9 +94,14 @@ def capture_csv(capture):
     return "\n".join(rows) + "\n"
 
 
+def without_comments(csv):
+    """A CSV of zvds read without its comment line (where it came from)."""
+    return "".join(line for line in csv.splitlines(True) if not line.startswith("#"))
+
+
 def samples_of(csv):
     """The channel columns of a CSV of zvds read: header and sample rows."""
-    lines = csv.strip().split("\n")
+    lines = without_comments(csv).strip().split("\n")
     return [lines[0].split(",")[3:]] + [line.split(",")[3:] for line in lines[1:]]
 
 
@@ -117,7 +122,8 @@ def api_and_failures():
                           capture_output=True, text=True, timeout=120)
     check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
           "the first capture's samples are the bench's")
-    check(view.get("/capture.csv?capture=1") == capture_csv(first), "CSV of capture 1")
+    check(without_comments(view.get("/capture.csv?capture=1")) == capture_csv(first),
+          "CSV of capture 1")
     svg = view.get("/capture.svg?capture=1")
     check(svg.startswith("<?xml") and "<path" in svg and ADDRESS in svg, "SVG of capture 1")
     channels = view.json("/api/channels")["channels"]
@@ -256,7 +262,8 @@ def page_in_browser():
             "fetch(document.getElementById('save-csv').href).then(r => r.text()).then(done);"),
             "args": []})
         api = view.json("/api/capture")
-        check(href.endswith("capture=%d" % api["capture"]) and page_csv == capture_csv(api),
+        check(href.endswith("capture=%d" % api["capture"]) and
+              without_comments(page_csv) == capture_csv(api),
               "the page's CSV download matches /api/capture (%s; the latest is capture %d)"
               % (href, api["capture"]))
         script("document.getElementById('quit').click(); return 0;")

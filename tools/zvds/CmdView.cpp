@@ -16,6 +16,7 @@
 #include "Instrument.h"
 #include "Interrupt.h"
 #include "LiveCapture.h"
+#include "OpenFailure.h"
 #include "ViewServer.h"
 #include "VisaSetup.h"
 
@@ -77,14 +78,15 @@ private:
 };
 
 int RunView(const ViewOptions& o, const Context& ctx) {
-    auto plugin = PreparePlugin(ctx, o.plugin);
+    int status = kOk;
+    auto plugin = PreparePlugin(ctx, o.plugin, status);
     if (!plugin) {
-        return kInstrumentFailure;
+        return status;
     }
     int32_t result = 0;
     Session session(*plugin, o.address, result);
     if (!session.IsOpen()) {
-        std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
+        ReportOpenFailure(*plugin, o.address, result, ctx);
         return kInstrumentFailure;
     }
     const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);

@@ -185,17 +185,16 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
         return;
     }
     std::ostringstream out;
+    const CaptureSource source = DescribeSource(label.plugin, label.address);
     if (svg) {
-        WriteSvg(out, capture->traces,
-                 PlotLabel{label.familyName, label.plugin, label.address, capture->time,
-                           label.fullScale});
+        WriteSvg(out, capture->traces, source, capture->time);
     } else {
         // The same text as zvds read's CSV of this one capture.
         std::vector<std::string> names, errors(capture->traces.size());
         for (const Trace& t : capture->traces) {
             names.push_back(t.channel);
         }
-        CaptureWriter writer(Format::kCsv, label.plugin, label.familyName, label.address, names);
+        CaptureWriter writer(Format::kCsv, source, names);
         std::string text;
         writer.Begin(text);
         writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,
