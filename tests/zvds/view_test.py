@@ -141,14 +141,31 @@ def api_and_failures():
     check(view.end(signal.SIGTERM) == 130 and "session closed" in view.text(),
           "SIGTERM closes the session")
 
-    # A channel that cannot be read: the plug-in's message, and reading goes on.
+    # A channel that cannot be read: the others are read and published, the
+    # failing one keeps its place with the plug-in's message; reading goes on.
     bad = View(FAMILY, ADDRESS, CH_A, BAD_CHANNEL, "--sim", "--port", "0", "--interval", "0.05")
-    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s)(bad.json("/api/status")))
-    check(bool(status) and BAD_TEXT in status["error"] and
-          status["captures"] == 0, "a failed read's message on the API, reading goes on")
+    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s["captures"] >= 3 and s)(
+        bad.json("/api/status")))
+    check(bool(status) and BAD_TEXT in status["error"] and BAD_CHANNEL in status["error"],
+          "a failed read's message on the API, reading goes on")
+    capture = bad.json("/api/capture")
+    check(capture["channels"] == [CH_A, BAD_CHANNEL] and len(capture["samples"][0]) > 1 and
+          capture["samples"][1] is None and BAD_TEXT in capture["errors"][BAD_CHANNEL] and
+          CH_A not in capture["errors"], "%s is read beside %s, which has its message"
+          % (CH_A, BAD_CHANNEL))
+    rows = bad.get("/capture.csv?capture=%d" % capture["capture"]).strip().split("\n")
+    check(rows[0].endswith(",%s,%s" % (CH_A, BAD_CHANNEL)) and rows[1].endswith(",") and
+          len(rows) == len(capture["samples"][0]) + 1, "the CSV leaves the failed channel empty")
     check(bad.end(signal.SIGINT) == 130, "SIGINT ends the view")
     check(BAD_TEXT in bad.errors() and ADDRESS in bad.errors(),
           "a failed read's message in the output")
+
+    # Nothing read at all: no capture, the failures counted.
+    none = View(FAMILY, ADDRESS, BAD_CHANNEL, "--sim", "--port", "0", "--interval", "0.05")
+    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s)(none.json("/api/status")))
+    check(bool(status) and status["captures"] == 0,
+          "a read in which every channel fails is no capture")
+    none.end(signal.SIGTERM)
     unknown = subprocess.run([ZVDS, "view", FAMILY, ADDRESS, "NOSUCH9", "--sim", "--port", "0"],
                              capture_output=True, text=True, timeout=120)
     check(unknown.returncode == 2, "an unknown channel is a usage error")

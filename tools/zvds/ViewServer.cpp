@@ -35,15 +35,26 @@ json StateJson(const LiveState& state, const LiveCapture& live, const ViewLabel&
     return out;
 }
 
+// A channel that failed has null samples and its message in "errors".
 json CaptureObject(const Snapshot& capture, const ViewLabel& label) {
-    json channels = json::array(), samples = json::array();
-    for (const Trace& t : capture.traces) {
+    json channels = json::array(), samples = json::array(), errors = json::object();
+    for (size_t i = 0; i < capture.traces.size(); ++i) {
+        const Trace& t = capture.traces[i];
         channels.push_back(t.channel);
-        samples.push_back(t.samples);
+        if (capture.errors[i].empty()) {
+            samples.push_back(t.samples);
+        } else {
+            samples.push_back(nullptr);
+            errors[t.channel] = capture.errors[i];
+        }
     }
-    return {{"capture", capture.number}, {"time", capture.time},     {"family", label.family},
-            {"address", label.address},  {"scale", label.fullScale}, {"channels", channels},
-            {"samples", samples}};
+    json out = {{"capture", capture.number}, {"time", capture.time},     {"family", label.family},
+                {"address", label.address},  {"scale", label.fullScale}, {"channels", channels},
+                {"samples", samples}};
+    if (!errors.empty()) {
+        out["errors"] = errors;
+    }
+    return out;
 }
 
 void SendJson(httplib::Response& res, const json& body, int status = 200) {
@@ -191,7 +202,7 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
                            label.fullScale});
     } else {
         // The same text as zvds read's CSV of this one capture.
-        std::vector<std::string> names, errors(capture->traces.size());
+        std::vector<std::string> names;
         for (const Trace& t : capture->traces) {
             names.push_back(t.channel);
         }
@@ -199,7 +210,7 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
         std::string text;
         writer.Begin(text);
         writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,
-                                         &capture->traces, &errors},
+                                         &capture->traces, &capture->errors},
                       text);
         out << text;
     }

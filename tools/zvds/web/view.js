@@ -11,6 +11,10 @@ let layout = "";  // channels, points and scale the plot was made for
 let frames = 0;
 let shown = 0;    // the number of the capture on the screen
 
+function pointsOf(capture) {
+  return Math.max(0, ...capture.samples.map((s) => (s ? s.length : 0)));
+}
+
 function divisions(min, max, count) {
   const out = [];
   for (let i = 0; i <= count; i++) out.push(min + (max - min) * i / count);
@@ -23,7 +27,7 @@ function screenSize() {
 }
 
 function makePlot(capture) {
-  const points = capture.samples.length ? capture.samples[0].length : 0;
+  const points = pointsOf(capture);
   const last = Math.max(points - 1, 1);
   const grid = { stroke: "#3a4a58", width: 1 };
   const ticks = { stroke: "#3a4a58", width: 1, size: 6 };
@@ -50,12 +54,13 @@ function makePlot(capture) {
 }
 
 function data(capture) {
-  const points = capture.samples.length ? capture.samples[0].length : 0;
-  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples);
+  const points = pointsOf(capture);
+  const nothing = new Array(points).fill(null);  // a channel that failed: not drawn
+  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples.map((s) => s || nothing));
 }
 
 function draw(capture) {
-  const key = capture.channels.join(",") + "/" + (capture.samples[0] || []).length + "/" + capture.scale;
+  const key = capture.channels.join(",") + "/" + pointsOf(capture) + "/" + capture.scale;
   if (key !== layout) {
     makePlot(capture);
     layout = key;
