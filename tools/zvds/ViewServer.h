@@ -1,5 +1,7 @@
 // The HTTP side of zvds view: the page, its files, the JSON API and the
-// Server-Sent Events that carry the captures to the pages.
+// Server-Sent Events that carry the captures to the pages, on a server that
+// answers only its own page (ViewGuard) and stays up under many or slow
+// clients (BoundedServer).
 #pragma once
 
 #include <functional>
@@ -35,8 +37,5 @@ private:
     struct Impl;
     Impl* m_impl;
 };
-
-// The capture as the API gives it: number, time, family, address, scale, channels, samples.
-std::string CaptureJson(const Snapshot& capture, const ViewLabel& label);
 
 }  // namespace zvds_tool

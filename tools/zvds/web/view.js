@@ -5,6 +5,9 @@
 // The same colours as the tool's SVG plots, channel by channel.
 const COLOURS = ["#f2e600", "#00d8ff", "#ff4fd8", "#5cff5c", "#ff8c1a", "#b48cff", "#ffffff", "#ff5050"];
 const $ = (id) => document.getElementById(id);
+// Sent with every request that changes the reader's state: only the page
+// the tool served knows it.
+const TOKEN = document.querySelector('meta[name="zvds-token"]').content;
 
 let plot = null;
 let layout = "";  // channels, points and scale the plot was made for
@@ -106,11 +109,15 @@ function showError(text) {
   $("error").textContent = text || "";
 }
 
+// The answer's body, or null after showing why there is none.
 function post(path) {
-  return fetch(path, { method: "POST" })
-    .then((r) => r.json())
-    .then((state) => { if (state.family) showState(state); })
-    .catch((e) => showError("the tool did not answer: " + e));
+  return fetch(path, { method: "POST", headers: { "X-Zvds-Token": TOKEN } })
+    .then((r) => r.json().then((body) => {
+      if (!r.ok) throw new Error("zvds view refused " + path + ": " + (body.error || r.status));
+      if (body.family) showState(body);
+      return body;
+    }), (e) => { throw new Error("the tool did not answer: " + e.message); })
+    .catch((e) => { showError(e.message); return null; });
 }
 
 $("run").onclick = () => post("/api/run");
@@ -118,7 +125,9 @@ $("stop").onclick = () => post("/api/stop");
 $("single").onclick = () => post("/api/single");
 $("quit").onclick = () => {
   events.close();
-  post("/api/quit").then(() => showError("zvds view has ended; the instrument session is closed."));
+  post("/api/quit").then((body) => {
+    if (body) showError("zvds view has ended; the instrument session is closed.");
+  });
 };
 
 const events = new EventSource("/api/events");
@@ -129,6 +138,12 @@ events.addEventListener("capture", (e) => {
 });
 events.addEventListener("state", (e) => showState(JSON.parse(e.data)));
 events.onerror = () => {
-  if (events.readyState === EventSource.CLOSED) showError("the connection to zvds view is closed");
+  if (events.readyState !== EventSource.CLOSED) return;
+  // Refused (every place taken) or the tool is gone: the status tells which.
+  fetch("/api/status")
+    .then((r) => r.json())
+    .then((s) => showError("this page gets no live captures: " + s.pages +
+      " pages watch already, the most zvds view serves; close one and reload"))
+    .catch(() => showError("the connection to zvds view is closed"));
 };
 window.addEventListener("resize", () => { if (plot) plot.setSize(screenSize()); });
