@@ -9,8 +9,6 @@ namespace zvds_tool {
 
 namespace {
 
-// Enough for a page that saves what it shows while the reader goes on.
-const size_t kKeptCaptures = 16;
 // The capture rate is measured over this many captures.
 const size_t kRateWindow = 10;
 
@@ -178,7 +176,7 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
         m_state.captures = number;
         m_state.latest = capture;
         m_kept.push_back(capture);
-        if (m_kept.size() > kKeptCaptures) {
+        if (m_kept.size() > kKept) {
             m_kept.pop_front();
         }
         m_times.push_back(std::chrono::steady_clock::now());

@@ -42,6 +42,10 @@ struct LiveState {
 
 class LiveCapture {
 public:
+    // The captures kept: enough for a page that saves what it shows while the
+    // reader goes on.
+    static constexpr size_t kKept = 16;
+
     struct Setup {
         const zhost::PluginLibrary* plugin = nullptr;
         int32_t handle = 0;

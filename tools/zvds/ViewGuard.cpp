@@ -62,8 +62,7 @@ Verdict ViewGuard::Check(const httplib::Request& req, httplib::Response& res) co
     const std::string host = Lower(req.get_header_value("Host"));
     if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
         Refuse(res, 421,
-               "zvds view answers only as 127.0.0.1:" + port + " or localhost:" + port +
-                   " (the Host header)");
+               "zvds view answers only for the Host 127.0.0.1:" + port + " or localhost:" + port);
         return Verdict::Handled;
     }
     if (FromAnotherSite(req) ||

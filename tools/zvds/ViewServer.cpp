@@ -262,10 +262,14 @@ std::shared_ptr<const Snapshot> ViewServer::Impl::Named(const httplib::Request& 
     std::shared_ptr<const Snapshot> capture;
     if (!Requested(req, live, capture)) {
         Refuse(res, 400, "?capture= takes a capture number");
+    } else if (!capture && !req.has_param("capture")) {
+        Refuse(res, 404, "no capture yet");
     } else if (!capture) {
+        const LiveState state = live.State();
         Refuse(res, 404,
-               req.has_param("capture") ? "no such capture: only the last few are kept"
-                                        : "no capture yet");
+               "no capture " + req.get_param_value("capture") + ": the last " +
+                   std::to_string(LiveCapture::kKept) + " are kept, the latest is " +
+                   (state.latest ? std::to_string(state.latest->number) : "none yet"));
     }
     return capture;
 }
