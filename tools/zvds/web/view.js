@@ -13,6 +13,7 @@ const TOKEN = document.querySelector('meta[name="zvds-token"]').content;
 let plot = null;
 let layout = "";        // channels, points and scale the plot was made for
 let shown = null;       // the capture on the screen
+let refusal = "";       // why the last button was refused: shown until one is taken
 const hidden = new Set();                // names of the channels switched off
 const cursors = { a: null, b: null };    // sample indexes
 
@@ -260,19 +261,29 @@ function showState(state) {
 }
 
 function showError(text) {
-  $("error").hidden = !text;
-  $("error").textContent = text || "";
+  const shown = [refusal, text].filter(Boolean).join("; ");
+  $("error").hidden = !shown;
+  $("error").textContent = shown;
 }
 
 // The answer's body, or null after showing why there is none.
 function post(path) {
   return fetch(path, { method: "POST", headers: { "X-Zvds-Token": TOKEN } })
     .then((r) => r.json().then((body) => {
-      if (!r.ok) throw new Error("zvds view refused " + path + ": " + (body.error || r.status));
+      if (!r.ok) {
+        // A page left open while the tool was started again holds the old token.
+        throw new Error("zvds view refused " + path + ": " + (body.error || r.status) +
+          (r.status === 403 ? " (was zvds view started again? reload the page)" : ""));
+      }
+      refusal = "";
       if (body.family) showState(body);
       return body;
     }), (e) => { throw new Error("the tool did not answer: " + e.message); })
-    .catch((e) => { showError(e.message); return null; });
+    .catch((e) => {
+      refusal = e.message;
+      showError("");
+      return null;
+    });
 }
 
 for (const which of ["a", "b"]) {
