@@ -33,11 +33,6 @@ def guard_cases(port, token):
          {"X-Zvds-Token": "0" * len(token), "Content-Length": "0"}, b"", None, 403),
         ("stop with the token, from another local port", "POST", "/api/stop",
          dict(with_token, Origin=other_port), b"", None, 403),
-        ("quit with the token, from a file:// page", "POST", "/api/quit",
-         dict(with_token, Origin="null"), b"", None, 403),
-        ("a public site's form POST (text/plain) quits nothing", "POST", "/api/quit",
-         {"Origin": "https://evil.example", "Content-Type": "text/plain",
-          "Content-Length": "4"}, b"x=y\n", None, 403),
         ("a request another site's page made (fetch metadata)", "POST", "/api/stop",
          dict(with_token, **{"Sec-Fetch-Site": "same-site"}), b"", None, 403),
         ("another site's page reads no capture (fetch metadata)", "GET", "/api/capture",
@@ -73,6 +68,12 @@ def guard_cases(port, token):
          dict(with_token, **{"Content-Length": "4096"}), b"x" * 4096, None, 200),
         ("a POST without a body or length answers at once", "POST", "/api/run",
          {"X-Zvds-Token": token}, b"", None, 200),
+        # Last: a server that lets them through ends here.
+        ("quit with the token, from a file:// page", "POST", "/api/quit",
+         dict(with_token, Origin="null"), b"", None, 403),
+        ("a public site's form POST (text/plain) quits nothing", "POST", "/api/quit",
+         {"Origin": "https://evil.example", "Content-Type": "text/plain",
+          "Content-Length": "4"}, b"x=y\n", None, 403),
     ]
 
 
