@@ -33,8 +33,8 @@ void Address(const sockaddr_storage& address, std::string& ip, int& port) {
     ip = text;
 }
 
-}  // namespace
-
+// True when the peer has closed its side or the socket failed; data the peer
+// sent stays to be read.
 bool PeerGone(socket_t sock) {
     pollfd p{sock, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) {
@@ -47,6 +47,8 @@ bool PeerGone(socket_t sock) {
     const ssize_t n = recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
+
+}  // namespace
 
 ConnectionStream::ConnectionStream(socket_t sock, Clock::time_point deadline, size_t readLimit,
                                    std::chrono::milliseconds writeTimeout)

@@ -46,8 +46,4 @@ private:
     size_t m_begin = 0, m_end = 0;  // what m_buffer holds, not yet taken
 };
 
-// True when the peer has closed its side or the socket failed; data the peer
-// sent stays to be read.
-bool PeerGone(socket_t sock);
-
 }  // namespace zvds_tool
