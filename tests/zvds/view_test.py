@@ -13,6 +13,7 @@ import sys
 
 import view_attacks
 import view_screen
+from view_screen import capture_csv
 from view_support import View, check, failures, section, wait_for
 
 ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE = sys.argv[1:7]
@@ -126,10 +127,6 @@ def failing_channel():
           none.status_of("/api/capture")[0] == 404,
           "a read in which every channel fails is no capture")
     none.end(signal.SIGTERM)
-
-
-def capture_csv(capture):
-    return view_screen.capture_csv(capture)
 
 
 os.makedirs(WORK, exist_ok=True)
