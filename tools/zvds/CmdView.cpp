@@ -33,18 +33,6 @@ struct ViewOptions {
     bool open = false;
 };
 
-// "example" from ".../libdso_example.so" or "...\dso_example.dll".
-std::string FamilyOf(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    name = name.substr(0, name.find('.'));
-    for (const char* prefix : {"lib", "dso_"}) {
-        if (name.compare(0, std::string(prefix).size(), prefix) == 0) {
-            name = name.substr(std::string(prefix).size());
-        }
-    }
-    return name;
-}
-
 void OpenBrowser(const std::string& url) {
     // The URL is ours (digits and punctuation only), so it needs no quoting.
 #if defined(_WIN32)
@@ -125,13 +113,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     std::mutex quitMutex;
     std::condition_variable quitWake;
     bool quit = false;
-    const Family* family = FamilyOfPlugin(plugin->Path());
-    ViewLabel label{family ? family->shortName : FamilyOf(plugin->Path()),
-                    family ? family->familyName : plugin->Path(),
-                    family ? family->fullScale : kUnknownFullScale,
-                    plugin->Path(),
-                    o.address,
-                    offered};
+    const ViewLabel label{DescribeSource(plugin->Path(), o.address), offered};
     ViewServer server(live, label, [&] {
         std::lock_guard<std::mutex> lock(quitMutex);
         quit = true;
@@ -152,8 +134,8 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     for (const zhost::ChannelInfo& c : channels) {
         names += (names.empty() ? "" : " ") + c.name;
     }
-    std::cout << "zvds view: " << label.family << " " << o.address << " " << names << " at " << url
-              << std::endl;
+    std::cout << "zvds view: " << label.source.plugin << " " << o.address << " " << names << " at "
+              << url << std::endl;
     if (o.open) {
         OpenBrowser(url);
     }
