@@ -158,7 +158,8 @@ TEST_F(ZvdsTool, AFailedChannelIsNamedAndWhatWasReadIsKept) {
                                                    failing->goodChannels.at(1)};
         std::vector<std::string> arguments = {"read", family->shortName, failing->address};
         arguments.insert(arguments.end(), channels.begin(), channels.end());
-        arguments.insert(arguments.end(), {"--sim", "-o", csv, "--count", "3"});
+        const std::string svg = dir_ + "/out.svg";
+        arguments.insert(arguments.end(), {"--sim", "-o", csv, "--count", "3", "--svg", svg});
         const size_t points = PointsAt(*family, failing->address);
 
         // Without --keep-going the run stops after the capture that failed,
@@ -171,6 +172,11 @@ TEST_F(ZvdsTool, AFailedChannelIsNamedAndWhatWasReadIsKept) {
             << r.err;
         EXPECT_NE(r.err.find("stopped after capture 1"), std::string::npos) << r.err;
         ExpectReadAndEmpty(Columns(ReadFile(csv)), 1, points);
+        // The plot says why the channel has no trace.
+        EXPECT_NE(ReadFile(svg).find(">" + std::string(failing->channel) +
+                                     "  not read: " + failing->text),
+                  std::string::npos)
+            << ReadFile(svg);
 
         // With it, every capture is taken.
         arguments.push_back("--keep-going");

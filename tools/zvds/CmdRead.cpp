@@ -166,7 +166,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
     // Two sets of buffers for every capture (the one being read, the last one
     // written, for the plot): memory does not grow with --count.
     std::vector<Trace> traces(channels.size()), shown;
-    std::vector<std::string> errors(channels.size());
+    std::vector<std::string> errors(channels.size()), shownErrors;
     std::unique_ptr<CaptureWriter> writer;
     std::string text, lastTime;
     int kept = 0;
@@ -217,6 +217,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
         }
         ++kept;
         lastTime = time;
+        shownErrors = errors;
         std::swap(traces, shown);
         traces.resize(shown.size());
         progress.Update(c);
@@ -235,7 +236,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
 
     if (plot.IsOpen()) {
         std::ostringstream svg;
-        WriteSvg(svg, shown, source, kept ? lastTime : "no capture");
+        WriteSvg(svg, shown, source, kept ? lastTime : "no capture", &shownErrors);
         if (!plot.Write(svg.str(), error) || !plot.Close(error)) {
             std::cerr << "zvds: " << error << "\n";
             failed = true;

@@ -61,7 +61,7 @@ std::vector<size_t> RoundTicks(size_t last, size_t wanted) {
 }
 
 void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
-              const std::string& time) {
+              const std::string& time, const std::vector<std::string>* errors) {
     const uint32_t fullScale = source.fullScale;
     // 10 x 8 divisions of 80; room for the code labels and the axis title on
     // the left, the title above, the index labels and one legend line per
@@ -152,12 +152,14 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const Capture
         out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8] << "\">"
             << XmlText(t.channel);
         if (t.samples.empty()) {
-            out << "  no data";
+            const bool said = errors != nullptr && c < errors->size() && !(*errors)[c].empty();
+            out << (said ? "  not read: " + XmlText((*errors)[c]) : std::string("  no data"));
         } else {
             const auto range = std::minmax_element(t.samples.begin(), t.samples.end());
-            out << "  min " << *range.first << "  max " << *range.second;
+            out << "  min " << *range.first << "  max " << *range.second << "  (of 0.." << fullScale
+                << ")";
         }
-        out << "  (of 0.." << fullScale << ")</text>\n";
+        out << "</text>\n";
     }
     out << "</g>\n</svg>\n";
 }

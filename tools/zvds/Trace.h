@@ -19,10 +19,11 @@ struct Trace {
 // A scope screen: 10 x 8 graticule over the source's code scale (its
 // highest code at the top), sample-index ticks at round numbers along the
 // bottom, codes up the side with the axis' title, one colour and path per
-// channel, and a legend with each channel's minimum and maximum. `time`: when
-// the capture was taken, ISO 8601 UTC.
+// channel, and a legend with each channel's minimum and maximum (or why it
+// was not read: `errors`, one per trace, "" where it was). `time`: when the
+// capture was taken, ISO 8601 UTC.
 void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
-              const std::string& time);
+              const std::string& time, const std::vector<std::string>* errors = nullptr);
 
 // Round tick values (1, 2 or 5 times a power of ten apart) from 0 to `last`,
 // about `wanted` of them.

@@ -295,7 +295,7 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
     std::ostringstream out;
     const CaptureSource& source = label.source;
     if (svg) {
-        WriteSvg(out, capture->traces, source, capture->time);
+        WriteSvg(out, capture->traces, source, capture->time, &capture->errors);
     } else {
         // The same text as zvds read's CSV of this one capture.
         std::vector<std::string> names;
