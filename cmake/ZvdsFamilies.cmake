@@ -9,22 +9,24 @@
 #   ZVDS_FAMILY_<short>_NAME        the family key it registers
 #   ZVDS_FAMILY_<short>_1304        true when it owns message 1304
 #   ZVDS_FAMILY_<short>_SCALE       the highest sample it delivers
+#   ZVDS_FAMILY_<short>_IDENTITY_QUERY  the query it identifies an instrument by
 #   ZVDS_FAMILY_<short>_SOURCE_DIR  its plug-in folder
 
 function(zvds_write_family_list)
   get_property(families GLOBAL PROPERTY ZVDS_FAMILIES)
   set(rows "")
-  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\n")
+  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\tidentity_query\n")
   foreach(short ${families})
-    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR)
+    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR IDENTITY_QUERY)
       get_property(value GLOBAL PROPERTY ZVDS_FAMILY_${short}_${field})
       set(${field} "${value}")
       set(ZVDS_FAMILY_${short}_${field} "${value}" PARENT_SCOPE)
     endforeach()
     zvds_c_string(name_literal "${NAME}")
+    zvds_c_string(query_literal "${IDENTITY_QUERY}")
     string(APPEND rows "    {\"${short}\", \"${TARGET}\", \"$<TARGET_FILE_NAME:${TARGET}>\", "
-      "${name_literal}, ${1304}, ${SCALE}},\n")
-    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\n")
+      "${name_literal}, ${1304}, ${SCALE}, ${query_literal}},\n")
+    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\t${IDENTITY_QUERY}\n")
   endforeach()
   set(ZVDS_FAMILIES "${families}" PARENT_SCOPE)
 
@@ -46,6 +48,7 @@ struct Family {
     const char* familyName;  // the key it registers under the host's Scopes key
     bool hasMessage1304;     // it owns message 1304
     uint32_t fullScale;      // the highest sample it delivers
+    const char* identityQuery;  // what it asks an instrument to identify it
 };
 
 inline constexpr Family kFamilies[] = {

@@ -67,22 +67,22 @@ if(WIN32)
   install(FILES ${staged}/INSTALL.txt DESTINATION .)
   install(FILES ${staged}/README.txt DESTINATION ${ZVDS_INSTALL_HELPERDIR})
 else()
-  # The manual page (with the version and the short names of the family
-  # list) and the changelog, compressed as Debian keeps them.
-  list(JOIN ZVDS_FAMILIES " \", \" " ZVDS_MAN_SHORT_NAMES)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/zvds.1 ${staged}/zvds.1.in @ONLY)
-  set(compressed)
-  foreach(entry "${staged}/zvds.1.in=zvds.1" "${packaging}/debian/changelog=changelog")
-    string(REPLACE "=" ";" pair "${entry}")
-    list(GET pair 0 source)
-    list(GET pair 1 name)
-    add_custom_command(OUTPUT ${staged}/${name}.gz
-      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}/${name}
-      COMMAND gzip -9nf ${staged}/${name}
-      DEPENDS ${source}
-      COMMENT "Compressing ${name}")
-    list(APPEND compressed ${staged}/${name}.gz)
-  endforeach()
+  # The manual page, made by the tool from its own command definitions, and
+  # the changelog, compressed as Debian keeps them.
+  # The folder first: the shell's redirection does not make it, and in a
+  # parallel build nothing else need have made it yet.
+  add_custom_command(OUTPUT ${staged}/zvds.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}
+    COMMAND $<TARGET_FILE:zvds> --man-page > ${staged}/zvds.1
+    COMMAND gzip -9nf ${staged}/zvds.1
+    DEPENDS zvds
+    COMMENT "Making the manual page")
+  add_custom_command(OUTPUT ${staged}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${packaging}/debian/changelog ${staged}/changelog
+    COMMAND gzip -9nf ${staged}/changelog
+    DEPENDS ${packaging}/debian/changelog
+    COMMENT "Compressing the changelog")
+  set(compressed ${staged}/zvds.1.gz ${staged}/changelog.gz)
   add_custom_target(zvds_docs ALL DEPENDS ${compressed})
   install(FILES ${staged}/zvds.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/debian/copyright

@@ -1,26 +1,34 @@
 # zvds_add_plugin(<target> SHORT <name> FAMILY <text> [WITH_MESSAGE_1304]
-#                 [FULL_SCALE <code>] [DESCRIPTION <text>] [TEST_ONLY]
+#                 [FULL_SCALE <code>] [IDENTITY_QUERY <command>]
+#                 [DESCRIPTION <text>] [TEST_ONLY]
 #                 SOURCES <files>... [LIBRARIES <libs>...])
 # One deliverable: the family's own sources, the shared exports and the core.
 # This is the one place that names a family: its short name (dso_<SHORT>, the
 # tool's short name), the family key it registers under the host's Scopes key,
 # whether it owns message 1304 (its Windows string table holds it; on Linux the
-# driver's hasMessage1304 says so) and the highest sample it delivers (plots
-# are drawn to that scale). The driver takes the family key and the 1304 flag
-# from ZVDS_PLUGIN_FAMILY and ZVDS_PLUGIN_HAS_MESSAGE_1304.
+# driver's hasMessage1304 says so), the highest sample it delivers (plots are
+# drawn to that scale), and the query by which it identifies an instrument
+# (the tool asks it itself to show what an instrument says it is, when the
+# plug-in does not take it, and for the model column of a scan; a test keeps
+# it among the commands the plug-in's identification sends). The driver takes
+# the family key and the 1304 flag from ZVDS_PLUGIN_FAMILY and
+# ZVDS_PLUGIN_HAS_MESSAGE_1304.
 # DESCRIPTION: what the Windows file's properties call it.
 # TEST_ONLY: a plug-in of the tests, left out of the family list.
 # Everything that works over all families reads the list that
 # zvds_write_family_list() makes of these declarations (ZvdsFamilies.cmake).
 
 function(zvds_add_plugin target)
-  cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;DESCRIPTION"
+  cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;IDENTITY_QUERY;DESCRIPTION"
     "SOURCES;LIBRARIES" ${ARGN})
   if(NOT PLUGIN_FAMILY)
     message(FATAL_ERROR "zvds_add_plugin(${target}): FAMILY is required")
   endif()
   if(NOT PLUGIN_TEST_ONLY AND NOT PLUGIN_SHORT)
     message(FATAL_ERROR "zvds_add_plugin(${target}): SHORT is required")
+  endif()
+  if(NOT PLUGIN_TEST_ONLY AND NOT PLUGIN_IDENTITY_QUERY)
+    message(FATAL_ERROR "zvds_add_plugin(${target}): IDENTITY_QUERY is required")
   endif()
   if(NOT PLUGIN_FULL_SCALE)
     set(PLUGIN_FULL_SCALE 65535)
@@ -75,6 +83,7 @@ function(zvds_add_plugin target)
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_NAME "${PLUGIN_FAMILY}")
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_1304 ${has1304})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SCALE ${PLUGIN_FULL_SCALE})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_IDENTITY_QUERY "${PLUGIN_IDENTITY_QUERY}")
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
 endfunction()

@@ -1,11 +1,20 @@
 #!/bin/sh
-# Installs what the Linux build and tests need, when it is missing (Debian, as root).
-# dpkg-dev (dpkg-shlibdeps), lintian and fakeroot: building and checking the
-# Debian package.
+# Installs what is missing (Debian, as root). Usage: scripts/setup.sh [demo]
+#   demo: what the tool, the plug-ins and the simulator need to build and run
+#         (the compiler, CMake, CLI11, nlohmann-json, cpp-httplib, and npm for
+#         the view's page);
+#   (none): that and what the tests need too: GoogleTest, Google Benchmark,
+#         clang and its sanitizer runtime (fuzzing), Chromium and its driver
+#         (the view's page), Python with pyvisa-py (our VISA library over it),
+#         and dpkg-dev, lintian and fakeroot (building and checking the Debian
+#         package).
 set -eu
-packages="g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang libclang-rt-14-dev
-  libcli11-dev nlohmann-json3-dev dpkg-dev lintian fakeroot libcpp-httplib-dev nodejs chromium chromium-driver
-  libpython3-dev python3-pyvisa python3-pyvisa-py python3-serial"
+packages="g++ make cmake libcli11-dev nlohmann-json3-dev libcpp-httplib-dev nodejs"
+if [ "${1:-}" != demo ]; then
+  packages="$packages libgtest-dev libgmock-dev libbenchmark-dev binutils python3 clang
+    libclang-rt-14-dev dpkg-dev lintian fakeroot chromium chromium-driver
+    libpython3-dev python3-pyvisa python3-pyvisa-py python3-serial"
+fi
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

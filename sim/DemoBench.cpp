@@ -317,6 +317,9 @@ const char* zsim_DemoRowField(size_t row, const char* field) {
     if (name == "terminator") {
         return r.serial ? zsim::TerminatorName(r.terminator) : "";
     }
+    if (name == "channel") {
+        return r.signals.empty() ? "" : r.signals.front().channel.c_str();
+    }
     return nullptr;
 }
 

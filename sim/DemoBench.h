@@ -72,7 +72,8 @@ extern "C" ZSIM_API void zsim_InstallDemoBench();
 extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
 // The bench's rows: how many, and a field of one by name ("address",
 // "resource", "plugin", "instrument", "tour", "signals", "terminator": "LF",
-// "CR LF" or "none" after blocks on a serial line, empty on GPIB). Null for a
+// "CR LF" or "none" after blocks on a serial line, empty on GPIB; "channel":
+// the first channel with a signal). Null for a
 // row or field that does not exist; the text lives as long as the library.
 extern "C" ZSIM_API size_t zsim_DemoRowCount();
 extern "C" ZSIM_API const char* zsim_DemoRowField(size_t row, const char* field);

@@ -2,8 +2,9 @@
 # Installs the build into a temporary prefix and uses it as a user would: the
 # installed files and nothing else (no test plug-in), the plug-ins without a
 # soname, `zvds --version`, `zvds demo` with the simulator from its installed
-# place, short names found in lib/zvds/plugins/, and registration of the
-# installed plug-ins.
+# place, short names found in lib/zvds/plugins/ by every command (probe,
+# doctor, plugins, scan, read), registration of the installed plug-ins, and a
+# manual page that lists every command of --help.
 # The plug-ins expected are those of the build's family list (families.tsv).
 # Usage: check_install.sh BUILD_DIR VERSION
 set -eu
@@ -67,7 +68,7 @@ for p in $families; do
   address=${address#"$p"-}
   file=$(awk -F '\t' -v p="$p" '$1 == p { print $3 }' "$build/families.tsv")
   "$zvds" probe "$p" "$address" --sim --json >"$work/probe.json"
-  grep -q "\"plugin\": \"$prefix/lib/zvds/plugins/$file\"" "$work/probe.json" ||
+  grep -q "\"file\": \"$prefix/lib/zvds/plugins/$file\"" "$work/probe.json" ||
     { cat "$work/probe.json"; fail "the short name $p did not find the installed plug-in"; }
 done
 
@@ -84,13 +85,51 @@ grep -q "^VISA library (--visa prologix): $prefix/lib/zvds/libzvds_prologix.so$"
 
 export ZVDS_REGISTRY_DIR="$work/registry"
 mkdir "$ZVDS_REGISTRY_DIR"
+
+# doctor, plugins and scan find the same installed plug-ins.
+"$zvds" doctor --sim >"$work/doctor.txt" || { cat "$work/doctor.txt"; fail "zvds doctor --sim"; }
+"$zvds" plugins >"$work/plugins.txt" || { cat "$work/plugins.txt"; fail "zvds plugins"; }
+for f in $files; do
+  grep -A1 " $prefix/lib/zvds/plugins/$f\$" "$work/doctor.txt" | grep -q '^    loads$' ||
+    { cat "$work/doctor.txt"; fail "zvds doctor did not find the installed $f, or it does not load"; }
+  grep -q "$prefix/lib/zvds/plugins/$f  (loads)$" "$work/plugins.txt" ||
+    { cat "$work/plugins.txt"; fail "zvds plugins did not list the installed $f as loading"; }
+done
+"$zvds" scan --sim >"$work/scan.txt" 2>&1 || { cat "$work/scan.txt"; fail "zvds scan --sim"; }
+if grep -q "no plug-in identifies it" "$work/scan.txt"; then
+  cat "$work/scan.txt"
+  fail "zvds scan --sim left bench instruments unidentified"
+fi
+for p in $families; do
+  grep -q "  $p  " "$work/scan.txt" || { cat "$work/scan.txt"; fail "zvds scan --sim found no $p"; }
+done
+
+# --all on the first family's first demo address keeps what it read.
+first=$(echo "$families" | head -n 1)
+set -- "$work/demo/$first"-*.csv
+address=$(basename "$1" .csv)
+address=${address#"$first"-}
+"$zvds" read "$first" "$address" --all --sim -o "$work/all.csv" 2>"$work/all.err" ||
+  { cat "$work/all.err"; fail "zvds read $first $address --all --sim"; }
+[ "$(grep -vc '^#' "$work/all.csv")" -gt 1 ] || fail "--all wrote no capture"
+
+# The manual page lists every command that --help lists.
+gzip -dc "$prefix/share/man/man1/zvds.1.gz" >"$work/zvds.1"
+commands=$("$zvds" --help | sed -n '/^Subcommands:/,$p' | awk 'NR > 1 && NF { print $1 }')
+[ -n "$commands" ] || fail "zvds --help lists no command"
+for c in $commands; do
+  grep -q "^\.SS \"zvds $c" "$work/zvds.1" || fail "the manual page does not describe zvds $c"
+done
+
 "$zvds" register "$prefix"/lib/zvds/plugins/*.so >/dev/null
 "$zvds" plugins --json >"$work/plugins.json"
+registered=$(sed -n '/"registered"/,$p' "$work/plugins.json")
 for f in $files; do
-  grep -q "\"path\": \"$prefix/lib/zvds/plugins/$f\", \"loads\": true" "$work/plugins.json" ||
+  echo "$registered" | grep -q "\"path\": \"$prefix/lib/zvds/plugins/$f\", \"loads\": true" ||
     { cat "$work/plugins.json"; fail "the installed $f is not registered, or does not load"; }
 done
 "$zvds" unregister "$prefix"/lib/zvds/plugins/*.so >/dev/null
 "$zvds" plugins --json >"$work/plugins.json"
-! grep -q '"path"' "$work/plugins.json" || { cat "$work/plugins.json"; fail "unregister left entries"; }
+! sed -n '/"registered"/,$p' "$work/plugins.json" | grep -q '"path"' ||
+  { cat "$work/plugins.json"; fail "unregister left entries"; }
 echo "installed tree in order"

@@ -44,12 +44,12 @@ serve() {
 # time column left out.
 reference() {  # family, address, channels
   "$zvds" read "$1" "$2" -C "$3" --count 2 --sim -o "$work/sim.csv" &&
-    cut -d, -f1,3- "$work/sim.csv" >"$work/$1.expected"
+    grep -v '^#' "$work/sim.csv" | cut -d, -f1,3- >"$work/$1.expected"
 }
 
 same_samples() {  # family, channels
   quick "$zvds" read "$1" COM1 -C "$2" --count 2 --visa pyvisa -o "$work/pty.csv" || return 1
-  cut -d, -f1,3- "$work/pty.csv" | cmp -s - "$work/$1.expected" ||
+  grep -v '^#' "$work/pty.csv" | cut -d, -f1,3- | cmp -s - "$work/$1.expected" ||
     { echo "samples differ from the bench's"; diff "$work/$1.expected" "$work/pty.csv" | head; return 1; }
 }
 
@@ -109,6 +109,27 @@ for row in "$@"; do
 done
 [ -n "$first_family" ] || { echo "no rows"; exit 1; }
 [ -n "$block_family" ] || { echo "no family with a long block"; exit 1; }
+
+# serve prints the command that reads what it serves, which works as printed,
+# and ends with 130 on Ctrl-C as read and view do.
+serve_says_how() {  # family, address
+  serve "$2" lf
+  line=""
+  for _ in $(seq 50); do
+    line=$(grep "ZVDS_SERIAL_1=$device zvds read $1 COM1 " "$work/serve") && break
+    sleep 0.1
+  done
+  [ -n "$line" ] || { cat "$work/serve"; stop; return 1; }
+  # shellcheck disable=SC2086
+  env $(echo "$line" | sed "s| zvds | $zvds |") >"$work/printed" 2>&1 ||
+    { echo "$line"; cat "$work/printed"; stop; return 1; }
+  kill -INT "$server"
+  wait "$server"
+  status=$?
+  [ "$status" -eq 130 ] || { echo "serve ended with $status"; return 1; }
+}
+check "serve prints the command that reads it and ends with 130" \
+  serve_says_how "$first_family" "$first_address"
 
 # The instrument gone: the plug-in fails cleanly, and a new one is good.
 serve "$first_address" lf

@@ -42,6 +42,25 @@ protected:
     }
 };
 
+// The identification query a family declares (which the tool asks itself)
+// is the one its plug-in identifies an instrument by.
+TEST_F(IsolationTest, EachFamilyDeclaresTheQueryItsPluginIdentifiesBy) {
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        ztest::Plugin plugin(family->Path());
+        zsim::ClearTranscript();
+        int32_t handle = 0;
+        ASSERT_EQ(plugin.Open(family->address, &handle), 0) << family->Name();
+        plugin.Close(handle);
+        const std::vector<std::string> written = ztest::WrittenTexts(zsim::Transcript());
+        const std::string query = family->Family().identityQuery;
+        bool sent = false;
+        for (const std::string& text : written) {
+            sent = sent || zsim::Instrument::CommandText(text) == query;
+        }
+        EXPECT_TRUE(sent) << family->Name() << " declares " << query << " but sends none";
+    }
+}
+
 TEST_F(IsolationTest, EachPluginOpensItsOwnResourceManagerOnce) {
     Loaded loaded;
     const int before = zsim::DefaultRMOpenCount();

@@ -33,7 +33,7 @@ TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
               std::string::npos)
         << r.out;
 #endif
-    const size_t from = r.out.find("plug-ins beside the tool");
+    const size_t from = r.out.find("plug-ins by short name");
     const size_t to = r.out.find("registered plug-ins");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << r.out;
     const std::string beside = r.out.substr(from, to - from);

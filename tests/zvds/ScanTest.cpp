@@ -1,8 +1,10 @@
 // zvds scan and --trace through the command line, against the simulated bench.
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "DemoBench.h"
 #include "FamilyProfile.h"
 #include "TextCase.h"
 #include "ToolRun.h"
@@ -62,8 +64,17 @@ TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
         ASSERT_EQ(lines.size(), 1u) << row.bench->resource << "\n" << r.out;
         const std::regex expected(std::string("^") + row.bench->address + " +" +
                                   Escaped(row.bench->resource) + " +" + row.family->shortName +
-                                  " +" + Joined(row.bench->channels) + "( |$)");
-        EXPECT_TRUE(std::regex_search(lines[0], expected)) << lines[0];
+                                  " +(.+?) +" + Joined(row.bench->channels) + "( |$)");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(lines[0], found, expected)) << lines[0];
+        // The model, as the instrument names itself ("9354AM" of "LeCroy 9354AM").
+        const std::string model = found[1];
+        bool named = false;
+        for (const zsim::DemoRow& demo : zsim::DemoRows()) {
+            named = named || (demo.address == row.bench->address &&
+                              demo.instrument.find(model) != std::string::npos);
+        }
+        EXPECT_TRUE(named && model != "-") << "model \"" << model << "\": " << lines[0];
     }
     EXPECT_EQ(LinesWith(r.out, "::INSTR").size(), Bench().size()) << r.out;
 }
@@ -106,6 +117,22 @@ TEST_F(Scan, UsageErrors) {
 }
 
 #if !defined(_WIN32)
+
+// A tool with no plug-in beside it, none installed and none registered says
+// so and fails, where it would otherwise list nothing as if nothing answered.
+TEST_F(Scan, WithoutAnyPluginSaysSoAndFails) {
+    const std::string alone = dir_ + "/alone/bin";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(ZVDS_TOOL_PATH, alone + "/zvds");
+    std::filesystem::permissions(alone + "/zvds", std::filesystem::perms::owner_all);
+    const std::string out = dir_ + "/out", err = dir_ + "/err";
+    const int status = ztest::RunProgram(alone + "/zvds", {"scan", "DEV1"}, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(ztest::FileText(err).find("zvds: no plug-in to try: none found in " + alone),
+              std::string::npos)
+        << ztest::FileText(err);
+    EXPECT_EQ(ztest::FileText(out), "");
+}
 
 // Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
@@ -194,8 +221,9 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
             open.erase(m[1]);
         }
     }
-    // Every plug-in on every instrument.
-    EXPECT_EQ(opens, zvds_families::kCount * resources) << text;
+    // Every plug-in on every instrument, and the tool's own session asking
+    // each instrument for its model.
+    EXPECT_EQ(opens, zvds_families::kCount * resources + resources) << text;
     EXPECT_TRUE(open.empty()) << (open.empty() ? "" : *open.begin());
 }
 

@@ -34,6 +34,9 @@ std::vector<std::vector<std::string>> Cells(const std::string& csv) {
     std::istringstream lines(csv);
     std::string line;
     while (std::getline(lines, line)) {
+        if (line.rfind('#', 0) == 0) {
+            continue;  // the comment line naming the source
+        }
         std::vector<std::string> row;
         size_t from = 0;
         for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {

@@ -24,7 +24,7 @@ std::string Lines(std::string text);
 // empty cell is -1.
 std::vector<std::vector<long>> Columns(const std::string& csv);
 
-// The CSV's rows split at commas, header first.
+// The CSV's rows split at commas, header first; comment lines ("#") left out.
 std::vector<std::vector<std::string>> Cells(const std::string& csv);
 
 // "2026-12-11T14:05:09.250Z"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -57,6 +59,39 @@ TEST_F(ZvdsTool, AChannelTheInstrumentDoesNotOfferIsRefused) {
     EXPECT_GT(refused, 0u);
 }
 
+TEST_F(ZvdsTool, ANearMissOfTwoCharactersGetsItsSuggestion) {
+    size_t checked = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        for (const std::string& channel : bench.channels) {
+            if (channel.size() != 2) {
+                continue;
+            }
+            // The channel with its second character changed into one that
+            // names no channel ("C5" beside C1 to C4).
+            std::string missed;
+            for (char c : std::string("0123456789XYZ")) {
+                const std::string candidate = Lower(channel.substr(0, 1) + c);
+                bool offered = false;
+                for (const std::string& other : bench.channels) {
+                    offered = offered || Lower(other) == candidate;
+                }
+                if (!offered) {
+                    missed = channel.substr(0, 1) + c;
+                    break;
+                }
+            }
+            const Result r = Run({"read", family->shortName, bench.address, missed, "--sim"});
+            ++checked;
+            EXPECT_EQ(r.status, 2) << missed;
+            EXPECT_NE(r.err.find("no channel \"" + missed + "\""), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("; did you mean "), std::string::npos) << missed << ": " << r.err;
+            break;
+        }
+    }
+    EXPECT_GT(checked, 0u) << "no bench instrument has a channel of two characters";
+}
+
 TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem) {
     // Every family's first bench instrument: its second channel in lower
     // case, its third and fourth as an option in lower and mixed case.
@@ -76,7 +111,7 @@ TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem)
         EXPECT_EQ(Cells(r.out).at(0), header);
         if (family->failingChannel != nullptr &&
             family->failingChannel->address == std::string(bench.address)) {
-            continue;  // --all would read the channel that fails
+            continue;  // --all leaves out the channel that fails: its own test
         }
         r = Run({"read", family->shortName, bench.address, "--all", "--sim"});
         ASSERT_EQ(r.status, 0) << family->shortName << ": " << r.err;
@@ -86,7 +121,30 @@ TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem)
     }
 }
 
-TEST_F(ZvdsTool, AFailedChannelIsNamedAndKeepGoingReadsTheOthers) {
+size_t PointsAt(const FamilyProfile& family, const std::string& address) {
+    for (const ztest::BenchInstrument& bench : family.bench) {
+        if (bench.address == address) {
+            return static_cast<size_t>(bench.points);
+        }
+    }
+    return 0;
+}
+
+// Every sample of the columns read, and none of the failed one (-1: empty).
+void ExpectReadAndEmpty(const std::vector<std::vector<long>>& columns, size_t failed, size_t rows) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+        ASSERT_EQ(columns[c].size(), rows) << c;
+        for (size_t i = 0; i < rows; ++i) {
+            if (c == failed) {
+                ASSERT_EQ(columns[c][i], -1) << c << " " << i;
+            } else {
+                ASSERT_GE(columns[c][i], 0) << c << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ZvdsTool, AFailedChannelIsNamedAndWhatWasReadIsKept) {
     size_t checked = 0;
     for (const FamilyProfile* family : ztest::Profiles()) {
         // A channel its bench instrument lists but cannot deliver.
@@ -100,38 +158,74 @@ TEST_F(ZvdsTool, AFailedChannelIsNamedAndKeepGoingReadsTheOthers) {
                                                    failing->goodChannels.at(1)};
         std::vector<std::string> arguments = {"read", family->shortName, failing->address};
         arguments.insert(arguments.end(), channels.begin(), channels.end());
-        arguments.insert(arguments.end(), {"--sim", "-o", csv});
+        const std::string svg = dir_ + "/out.svg";
+        arguments.insert(arguments.end(), {"--sim", "-o", csv, "--count", "3", "--svg", svg});
+        const size_t points = PointsAt(*family, failing->address);
+
+        // Without --keep-going the run stops after the capture that failed,
+        // which is kept with the channels that were read.
         Result r = Run(arguments);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("reading " + std::string(failing->channel) +
                              " (capture 1): " + failing->text),
                   std::string::npos)
             << r.err;
-        // The failed capture is not written: the file holds the header alone.
-        EXPECT_EQ(Cells(ReadFile(csv)).size(), 1u);
+        EXPECT_NE(r.err.find("stopped after capture 1"), std::string::npos) << r.err;
+        ExpectReadAndEmpty(Columns(ReadFile(csv)), 1, points);
+        // The plot says why the channel has no trace.
+        EXPECT_NE(ReadFile(svg).find(">" + std::string(failing->channel) +
+                                     "  not read: " + failing->text),
+                  std::string::npos)
+            << ReadFile(svg);
 
-        arguments.insert(arguments.end(), {"--keep-going", "--count", "2"});
+        // With it, every capture is taken.
+        arguments.push_back("--keep-going");
         r = Run(arguments);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("reading " + std::string(failing->channel) + " (capture 2)"),
+        EXPECT_NE(r.err.find("reading " + std::string(failing->channel) + " (capture 3)"),
                   std::string::npos)
             << r.err;
-        const auto columns = Columns(ReadFile(csv));
-        ASSERT_EQ(columns.size(), 3u);
-        size_t points = 0;
-        for (const ztest::BenchInstrument& bench : family->bench) {
-            if (bench.address == std::string(failing->address)) {
-                points = static_cast<size_t>(bench.points);
-            }
-        }
-        ASSERT_EQ(columns[0].size(), 2u * points);
-        for (size_t i = 0; i < columns[0].size(); ++i) {
-            ASSERT_GE(columns[0][i], 0) << i;
-            ASSERT_EQ(columns[1][i], -1) << i;  // an empty cell
-            ASSERT_GE(columns[2][i], 0) << i;
-        }
+        ExpectReadAndEmpty(Columns(ReadFile(csv)), 1, 3 * points);
     }
     EXPECT_GT(checked, 0u) << "no bench instrument lists a channel it cannot deliver";
+}
+
+TEST_F(ZvdsTool, AllLeavesOutTheChannelsWithoutAWaveform) {
+    size_t checked = 0;
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::FailingChannel* failing = family->failingChannel;
+        if (failing == nullptr) {
+            continue;
+        }
+        ++checked;
+        const std::string csv = dir_ + "/all.csv";
+        const Result r =
+            Run({"read", family->shortName, failing->address, "--all", "--sim", "-o", csv});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("--all leaves out " + std::string(failing->channel) + ": " +
+                             family->shortName + " says \"" + failing->text),
+                  std::string::npos)
+            << r.err;
+        const auto header = Cells(ReadFile(csv)).at(0);
+        for (const std::string& good : failing->goodChannels) {
+            EXPECT_NE(std::find(header.begin(), header.end(), good), header.end()) << good;
+        }
+        EXPECT_EQ(std::find(header.begin(), header.end(), failing->channel), header.end());
+        const auto columns = Columns(ReadFile(csv));
+        ASSERT_EQ(columns.size(), header.size() - 3);
+        ExpectReadAndEmpty(columns, columns.size(), PointsAt(*family, failing->address));
+    }
+    EXPECT_GT(checked, 0u) << "no bench instrument lists a channel it cannot deliver";
+
+    // No channel with a waveform: nothing to keep, and a failure.
+    const std::string csv = dir_ + "/none.csv";
+    const Result r =
+        Run({"read", DSO_TEST_PATH, FirstBench().address, "--all", "--sim", "-o", csv});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no channel of " + std::string(FirstBench().address) + " gave a waveform"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Cells(ReadFile(csv)).empty());
 }
 
 TEST_F(ZvdsTool, AnOutputThatCannotBeWrittenFailsBeforeTheFirstRead) {
@@ -168,20 +262,31 @@ TEST_F(ZvdsTool, DashIsStandardOutput) {
     const Result r =
         Run({"read", AnyFamily().shortName, FirstBench().address, channel, "--sim", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("capture,time,index," + channel + "\n1,", 0), 0u) << r.out.substr(0, 60);
+    EXPECT_EQ(r.out.rfind("# plugin: " + std::string(AnyFamily().shortName) + "; ", 0), 0u)
+        << r.out.substr(0, 60);
+    EXPECT_NE(r.out.find("\ncapture,time,index," + channel + "\n1,"), std::string::npos)
+        << r.out.substr(0, 200);
     EXPECT_EQ(std::filesystem::exists(dash), existed);
     // The preview then goes to standard error, away from the data.
     EXPECT_EQ(r.err.rfind(channel + " ", 0), 0u) << r.err;
 }
 
 TEST_F(ZvdsTool, JsonLinesGiveOneObjectPerCapture) {
+    bool byName = true;
     for (const FamilyProfile* family : ztest::Profiles()) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::string first = bench.channels.at(0), second = bench.channels.at(1);
-        const std::string out = dir_ + "/captures.jsonl";
+        // The format by the file's name, or by -O, family by family.
+        byName = !byName;
+        const std::string out = dir_ + (byName ? "/captures.jsonl" : "/captures.out");
+        std::vector<std::string> arguments = {
+            "read",  family->shortName, bench.address, first, Lower(second),
+            "--sim", "--count",         "3",           "-o",  out};
+        if (!byName) {
+            arguments.insert(arguments.end(), {"-O", "jsonl"});
+        }
         // The second channel in lower case: shown as the instrument spells it.
-        const Result r = Run({"read", family->shortName, bench.address, first, Lower(second),
-                              "--sim", "--count", "3", "-O", "jsonl", "-o", out});
+        const Result r = Run(arguments);
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream lines(ReadFile(out));
         std::string line;
@@ -192,9 +297,11 @@ TEST_F(ZvdsTool, JsonLinesGiveOneObjectPerCapture) {
             const nlohmann::json capture = nlohmann::json::parse(line);
             EXPECT_EQ(capture.at("capture"), number);
             EXPECT_TRUE(IsIsoTime(capture.at("time").get<std::string>())) << capture.at("time");
-            EXPECT_NE(capture.at("plugin").get<std::string>().find(family->Name()),
-                      std::string::npos);
+            // Named as every output names it: short name, family, file, scale.
+            EXPECT_EQ(capture.at("plugin"), family->shortName);
             EXPECT_EQ(capture.at("family"), family->Family().familyName);
+            EXPECT_EQ(capture.at("file"), family->Family().fileName);
+            EXPECT_EQ(capture.at("scale"), family->Family().fullScale);
             EXPECT_EQ(capture.at("address"), bench.address);
             EXPECT_EQ(capture.at("channels"), nlohmann::json({first, second}));
             const auto samples = capture.at("samples").get<std::vector<std::vector<long>>>();
@@ -232,6 +339,8 @@ TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
         const char* family;
         std::vector<std::string> codes;  // up the side, bottom to top
         std::vector<std::string> channels;
+        size_t points;
+        const char* file;
     };
     std::vector<Case> cases;
     for (const FamilyProfile* family : ztest::Profiles()) {
@@ -241,7 +350,9 @@ TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
                              bench.address,
                              family->Family().familyName,
                              family->plotCodeTicks,
-                             {bench.channels.at(0), bench.channels.at(1)}});
+                             {bench.channels.at(0), bench.channels.at(1)},
+                             static_cast<size_t>(bench.points),
+                             family->Family().fileName});
         }
     }
     EXPECT_FALSE(cases.empty());
@@ -253,15 +364,21 @@ TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string svg = ReadFile(svgFile);
         EXPECT_EQ(GroupTexts(svg, "code-ticks"), c.codes) << c.plugin;
-        EXPECT_EQ(GroupTexts(svg, "index-ticks"),
-                  (std::vector<std::string>{"0", "102", "205", "307", "409", "512", "614", "716",
-                                            "818", "921", "1023"}))
-            << c.plugin;
+        // Sample indexes at round numbers: every hundred for these records.
+        std::vector<std::string> indexes;
+        for (size_t index = 0; index < c.points; index += 100) {
+            indexes.push_back(std::to_string(index));
+        }
+        EXPECT_EQ(GroupTexts(svg, "index-ticks"), indexes) << c.plugin;
+        EXPECT_NE(svg.find(">code (0.." + c.codes.back() + ")</text>"), std::string::npos)
+            << "the codes' axis title";
         EXPECT_NE(svg.find(std::string(c.family) + " \u00b7 " + c.address), std::string::npos)
             << c.plugin;
-        // The capture's time, as in the CSV.
+        // The capture's time, as in the CSV, and the plug-in's file by its
+        // name alone (no folder of this machine in a file to share).
         const std::string time = Cells(ReadFile(csvFile)).at(1).at(1);
-        EXPECT_NE(svg.find(">" + time + " \u00b7 "), std::string::npos) << c.plugin;
+        EXPECT_NE(svg.find(">" + time + " \u00b7 " + c.file + "</text>"), std::string::npos)
+            << c.plugin;
         // Each channel's minimum and maximum, from the same data.
         const auto columns = Columns(ReadFile(csvFile));
         ASSERT_EQ(columns.size(), 2u);
@@ -298,45 +415,75 @@ pid_t Start(const std::vector<std::string>& arguments, const std::string& out,
     return pid;
 }
 
-TEST_F(ZvdsTool, AnInterruptKeepsTheCapturesTakenInCompleteFiles) {
+TEST_F(ZvdsTool, ACaptureIsOnDiskWhenTakenAndAnInterruptKeepsWhatWasTaken) {
     const size_t points = static_cast<size_t>(FirstBench().points);
     for (const int signal : {SIGINT, SIGTERM}) {
         const std::string csv = dir_ + "/run.csv", svg = dir_ + "/run.svg";
         std::filesystem::remove(csv);
-        // One capture a second: the signal comes while the run waits.
+        // The first capture at once, the next one a minute later: the signal
+        // comes while the run waits.
         const pid_t pid = Start({"read", AnyFamily().shortName, FirstBench().address,
                                  FirstBench().channels.at(0), FirstBench().channels.at(1), "--sim",
-                                 "--count", "10", "--interval", "1", "-o", csv, "--svg", svg},
+                                 "--count", "10", "--interval", "60", "-o", csv, "--svg", svg},
                                 dir_ + "/out", dir_ + "/err");
         ASSERT_GT(pid, 0);
-        // Each capture is on disk when it is taken: wait for the second.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Cells(ReadFile(csv)).size() < 1 + 2 * points &&
-               std::chrono::steady_clock::now() < give_up) {
+        // Capture 1 is whole on disk while the run waits for capture 2 (a
+        // reader with tail -f, or a crash, gets whole captures).
+        const auto whole = [&] {
+            const std::string text = ReadFile(csv);
+            return !text.empty() && text.back() == '\n' && Cells(text).size() == 1 + points;
+        };
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+        while (!whole() && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        const bool onDisk = whole();
         kill(pid, signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(onDisk) << "capture 1 was not whole on disk before the run ended";
         ASSERT_TRUE(WIFEXITED(status)) << signal;
         EXPECT_EQ(WEXITSTATUS(status), 130) << signal;
 
+        // The interrupt ends the wait: no further capture is taken.
         const auto rows = Cells(ReadFile(csv));
-        const size_t kept = (rows.size() - 1) / points;
-        EXPECT_EQ((rows.size() - 1) % points, 0u) << "a capture cut short";
-        EXPECT_GE(kept, 2u);
-        EXPECT_LT(kept, 10u);
+        EXPECT_EQ(rows.size(), 1 + points) << signal;
         for (size_t i = 1; i < rows.size(); ++i) {
             ASSERT_EQ(rows[i].size(), 5u) << i;
-            ASSERT_EQ(rows[i][0], std::to_string((i - 1) / points + 1)) << i;
+            ASSERT_EQ(rows[i][0], "1") << i;
         }
-        EXPECT_NE(ReadFile(dir_ + "/err").find("kept " + std::to_string(kept) + " of 10 captures"),
-                  std::string::npos)
+        EXPECT_NE(ReadFile(dir_ + "/err").find("kept 1 of 10 captures"), std::string::npos)
             << ReadFile(dir_ + "/err");
         const std::string plot = ReadFile(svg);
-        EXPECT_NE(plot.find(rows.back()[1]), std::string::npos) << "the last capture's time";
+        EXPECT_NE(plot.find(rows.back()[1]), std::string::npos) << "the capture's time";
         EXPECT_EQ(plot.substr(plot.size() - 7), "</svg>\n");
     }
+}
+
+TEST_F(ZvdsTool, TheCaptureTimeIsUtcWhateverTheTimeZone) {
+    // Five hours west of UTC: a local time written as UTC would be 5 h off.
+    const char* zone = std::getenv("TZ");
+    const std::string former = zone != nullptr ? zone : "";
+    ztest::SetEnvironment("TZ", "XST+05");
+    const auto before = std::chrono::system_clock::now();
+    const Result r = Run({"read", AnyFamily().shortName, FirstBench().address,
+                          FirstBench().channels.at(0), "--sim", "-o", dir_ + "/t.csv"});
+    const auto after = std::chrono::system_clock::now();
+    ztest::SetEnvironment("TZ", zone != nullptr ? former.c_str() : nullptr);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string time = Cells(ReadFile(dir_ + "/t.csv")).at(1).at(1);
+    ASSERT_TRUE(IsIsoTime(time)) << time;
+    // The text sorts as time does: it lies between the UTC times around the run.
+    const auto Utc = [](std::chrono::system_clock::time_point t) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+        return std::string(text);
+    };
+    EXPECT_LE(Utc(before), time.substr(0, 19));
+    EXPECT_LE(time.substr(0, 19), Utc(after));
 }
 
 TEST_F(ZvdsTool, RegisteringIntoAStoreThatCannotBeWrittenFails) {

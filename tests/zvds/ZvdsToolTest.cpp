@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "DemoBench.h"
 #include "FamilyProfile.h"
 #include "Process.h"
@@ -172,32 +174,64 @@ TEST_F(ZvdsTool, DemoWritesAPlotAndCsvPerInstrument) {
     EXPECT_GT(instruments, 0u);
 }
 
+// The families of `zvds plugins --json`'s registered list.
+std::vector<std::string> RegisteredFamilies(const std::string& text) {
+    std::vector<std::string> families;
+    const nlohmann::json listed = nlohmann::json::parse(text);
+    for (const auto& entry : listed.at("registered")) {
+        families.push_back(entry.at("family"));
+        EXPECT_TRUE(entry.at("loads").get<bool>()) << entry;
+    }
+    return families;
+}
+
 TEST_F(ZvdsTool, RegisterListAndUnregister) {
     // Two families: one to unregister again, one to keep.
     const FamilyProfile& gone = *ztest::Profiles().at(0);
     const FamilyProfile& kept = *ztest::Profiles().at(1);
+    const std::string goneName = gone.Family().familyName, keptName = kept.Family().familyName;
     Result r = Run({"register", gone.Path(), kept.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     r = Run({"plugins", "--json"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(std::string("\"family\": \"") + gone.Family().familyName + "\""),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("\"loads\": true"), std::string::npos);
+    EXPECT_EQ(RegisteredFamilies(r.out), (std::vector<std::string>{goneName, keptName})) << r.out;
     // A registered family name serves as PLUGIN.
-    r = Run({"probe", kept.Family().familyName, kept.bench.at(0).address, "--sim"});
+    r = Run({"probe", keptName, kept.bench.at(0).address, "--sim"});
     EXPECT_EQ(r.status, 0) << r.err;
     r = Run({"unregister", gone.Path()});
     ASSERT_EQ(r.status, 0);
+    r = Run({"plugins", "--json"});
+    EXPECT_EQ(RegisteredFamilies(r.out), (std::vector<std::string>{keptName})) << r.out;
     r = Run({"plugins"});
-    EXPECT_EQ(r.out.find(gone.Family().familyName), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(kept.Family().familyName), std::string::npos) << r.out;
+    const std::string registered = r.out.substr(r.out.find("registered in "));
+    EXPECT_EQ(registered.find(goneName), std::string::npos) << r.out;
+    EXPECT_NE(registered.find(keptName), std::string::npos) << r.out;
     // Windows' registry outlives the test: leave nothing behind.
     EXPECT_EQ(Run({"unregister", kept.Path()}).status, 0);
     // Where it looked, also when it found nothing.
     r = Run({"plugins"});
-    EXPECT_NE(r.out.find("registered in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("none registered in "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Scopes"), std::string::npos) << r.out;
+}
+
+TEST_F(ZvdsTool, PluginsListsWhatItUsesByShortName) {
+    Result r = Run({"plugins", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json listed = nlohmann::json::parse(r.out).at("plugins");
+    ASSERT_EQ(listed.size(), zvds_families::kCount) << r.out;
+    for (size_t i = 0; i < zvds_families::kCount; ++i) {
+        const zvds_families::Family& family = zvds_families::kFamilies[i];
+        EXPECT_EQ(listed[i].at("name"), family.shortName);
+        EXPECT_EQ(listed[i].at("family"), family.familyName);
+        EXPECT_TRUE(listed[i].at("loads").get<bool>()) << listed[i];
+        EXPECT_NE(listed[i].at("path").get<std::string>().find(family.fileName), std::string::npos);
+    }
+    r = Run({"plugins"});
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        EXPECT_NE(r.out.find(std::string("  ") + family->shortName + " "), std::string::npos)
+            << r.out;
+    }
+    EXPECT_NE(r.out.find("(loads)"), std::string::npos) << r.out;
 }
 
 TEST_F(ZvdsTool, AFamilyNameWithASlashIsNotTakenForAPath) {
@@ -220,6 +254,79 @@ TEST_F(ZvdsTool, AFamilyNameWithASlashIsNotTakenForAPath) {
         EXPECT_EQ(Run({"unregister", family->Path()}).status, 0);
     }
     EXPECT_GT(checked, 0u) << "no family name with a slash";
+}
+
+// A failed open says why (the VISA library's status, or what the instrument
+// is and which plug-in identifies it) and what to try.
+TEST_F(ZvdsTool, AFailedOpenSaysWhyAndWhatToTry) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> texts;  // in standard error, in this order
+        std::vector<std::string> absent;
+    };
+    const std::string plugin = AnyFamily().shortName;
+    std::vector<Case> cases = {
+        // No instrument there.
+        {{"probe", plugin, "DEV29", "--sim"},
+         {"Unable to open instrument in device DEV29.",
+          "VISA: VI_ERROR_RSRC_NFOUND: no resource at GPIB0::29::INSTR", "zvds scan --sim"},
+         {"--sim for the simulated bench"}},
+        // Without --sim, the bench is suggested.
+        {{"probe", plugin, "DEV29"}, {"Unable to open", "try: --sim for the simulated bench"}, {}},
+    };
+#if defined(_WIN32)
+    // No trace on Windows: it is not suggested.
+    cases.push_back({{"probe", plugin, "DEV29", "--sim"}, {"VI_ERROR_RSRC_NFOUND"}, {"--trace"}});
+#else
+    cases.push_back(
+        {{"probe", plugin, "DEV29", "--sim"}, {"--trace - to see every VISA call"}, {}});
+    // With a trace, it is not suggested again.
+    cases.push_back({{"read", plugin, "DEV29", "X", "--sim", "--trace", dir_ + "/trace.txt"},
+                     {"VI_ERROR_RSRC_NFOUND"},
+                     {"--trace -"}});
+#endif
+    // Every family's plug-in on every other family's first instrument: the
+    // instrument's own plug-in is named, with the command that reads it.
+    for (const FamilyProfile* family : ztest::Profiles()) {
+        const ztest::BenchInstrument& bench = family->bench.at(0);
+        for (const FamilyProfile* other : ztest::Profiles()) {
+            if (other == family) {
+                continue;
+            }
+            const std::string query = other->Family().identityQuery;
+            const Result r = Run({"probe", other->shortName, bench.address, "--sim"});
+            EXPECT_EQ(r.status, 1) << other->shortName << " on " << bench.address;
+            if (r.err.find("Different model access") == std::string::npos) {
+                // It did not get as far as a reply to judge: scan tries them all.
+                cases.push_back({{"probe", other->shortName, bench.address, "--sim"},
+                                 {"zvds scan " + std::string(bench.address) + " --sim"},
+                                 {}});
+                continue;
+            }
+            cases.push_back({{"probe", other->shortName, bench.address, "--sim"},
+                             {"Different model access in device " + std::string(bench.address),
+                              "answers \"" + query + "\" with \"",
+                              std::string(family->shortName) + " identifies it: zvds probe " +
+                                  family->shortName + " " + bench.address + " --sim"},
+                             {}});
+        }
+    }
+    for (const Case& c : cases) {
+        const Result r = Run(c.arguments);
+        std::string shown;
+        for (const std::string& a : c.arguments) {
+            shown += " " + a;
+        }
+        EXPECT_EQ(r.status, 1) << shown;
+        size_t at = 0;
+        for (const std::string& text : c.texts) {
+            at = r.err.find(text, at);
+            EXPECT_NE(at, std::string::npos) << shown << ": \"" << text << "\" in\n" << r.err;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_EQ(r.err.find(text), std::string::npos) << shown << ": " << r.err;
+        }
+    }
 }
 
 TEST_F(ZvdsTool, FailuresAndUsage) {
@@ -252,10 +359,18 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         {With(read, {"--all"}), 2, "--all"},
         {{"probe", dir_ + "/none.so", "DEV1", "--sim"}, 1, "cannot load"},
         {{"probe", SIM_PATH, "DEV1"}, 1, "not a waveform-source plug-in"},
-        {{"probe", plugin}, 2, "Usage: zvds probe"},
-        {{"probe", plugin, address, "--bogus"}, 2, "not expected: --bogus"},
-        {{"frobnicate"}, 2, "unknown command"},
-        {{}, 2, "Usage: zvds"},
+        // A usage error says what is wrong and where the usage is.
+        {{"probe", plugin}, 2, "ADDRESS is required\nrun 'zvds probe --help'"},
+        {{"probe", plugin, address, "--bogus"}, 2, "run 'zvds probe --help'"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'; the commands are plugins,"},
+        {{}, 2, "run 'zvds --help'"},
+        // A name that is no plug-in is a usage error, with the valid names.
+        {{"probe", "foo", "DEV1", "--sim"}, 2, "unknown plug-in 'foo': give a short name ("},
+        {{"read", "nosuchscope", address, channel, "--sim"}, 2, plugin.c_str()},
+        // The format: -O, or the output's extension; never both disagreeing.
+        {With(read, {"-o", "y.jsonl", "-O", "csv"}), 2, "drop -O or rename the file"},
+        {With(read, {"-o", "y.CSV", "-O", "jsonl"}), 2, "is named as csv"},
+        {With(read, {"-o", "y.svg"}), 2, "the plot goes to --svg"},
     };
     // Each family's own: the command, its short name, the rest.
     for (const FamilyProfile* family : ztest::Profiles()) {
@@ -271,6 +386,10 @@ TEST_F(ZvdsTool, FailuresAndUsage) {
         }
         EXPECT_EQ(r.status, c.status) << shown;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << shown << ": " << r.err;
+        if (c.status == 2) {
+            // The error, not the whole help.
+            EXPECT_EQ(r.err.find("Options:"), std::string::npos) << shown << ": " << r.err;
+        }
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_EQ(Run({"read", "--help"}).status, 0);

@@ -1,21 +1,20 @@
 #!/usr/bin/env python3
-"""zvds view end to end: the API against the simulated bench, a busy port,
-a failing channel, and the page in a headless Chromium driven by chromedriver
-(frames drawn, a screenshot that is not blank, the page's CSV = the API's).
+"""zvds view end to end: the API against the simulated bench, capture
+numbers, a busy port, a failing channel beside a good one; the attacks it
+must refuse and the load it must stay up under (view_attacks.py); the page
+in a headless Chromium driven by chromedriver (view_screen.py).
 
-usage: view_test.py ZVDS CHROMIUM CHROMEDRIVER WORKDIR"""
-import base64
+usage: view_test.py ZVDS CHROMIUM CHROMEDRIVER WORKDIR ROW SCALE"""
 import json
 import os
-import shutil
 import signal
-import socket
-import struct
 import subprocess
 import sys
-import time
-import urllib.request
-import zlib
+
+import view_attacks
+import view_screen
+from view_screen import capture_csv
+from view_support import View, check, failures, section, wait_for
 
 ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE = sys.argv[1:7]
 # The family shown, from its tests' declaration: "<short>|<address>|<two
@@ -23,100 +22,43 @@ ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE = sys.argv[1:7]
 # SCALE is the highest sample its plug-in's declaration gives.
 FAMILY, ADDRESS, CHANNELS, BAD_CHANNEL, BAD_TEXT = ROW.split("|")
 CH_A, CH_B = CHANNELS.split(",")
-failures = []
 
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, seconds=60, step=0.1):
-    # Generous: the CI machine is small and shared.
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-class View:
-    def __init__(self, *args):
-        self.out = open(os.path.join(WORK, "view-%d.out" % id(self)), "w+")
-        self.err = open(os.path.join(WORK, "view-%d.err" % id(self)), "w+")
-        self.proc = subprocess.Popen([ZVDS, "view"] + list(args), stdout=self.out, stderr=self.err)
-        line = wait_for(lambda: "http://" in self.text() and self.text(), 60)
-        if not line:
-            raise SystemExit("zvds view printed no address:\n" + self.text() + self.errors())
-        self.url = line[line.index("http://"):].split()[0]
-        self.port = int(self.url.rstrip("/").rsplit(":", 1)[1])
-
-    def text(self):
-        self.out.seek(0)
-        return self.out.read()
-
-    def errors(self):
-        self.err.seek(0)
-        return self.err.read()
-
-    def get(self, path):
-        with urllib.request.urlopen(self.url.rstrip("/") + path, timeout=30) as r:
-            return r.read().decode()
-
-    def json(self, path):
-        return json.loads(self.get(path))
-
-    def post(self, path):
-        req = urllib.request.Request(self.url.rstrip("/") + path, data=b"", method="POST")
-        with urllib.request.urlopen(req, timeout=30) as r:
-            return json.loads(r.read().decode())
-
-    def end(self, sig=None):
-        if sig is not None:
-            self.proc.send_signal(sig)
-        try:
-            return self.proc.wait(60)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            return None
-
-
-def capture_csv(capture):
-    """The CSV that zvds read writes for this one capture."""
-    rows = ["capture,time,index," + ",".join(capture["channels"])]
-    for i in range(len(capture["samples"][0])):
-        rows.append(",".join([str(capture["capture"]), capture["time"], str(i)] +
-                             [str(s[i]) for s in capture["samples"]]))
-    return "\n".join(rows) + "\n"
+def samples_rows(csv):
+    """The rows of a CSV of zvds read, header first, without its comment line."""
+    return [line for line in csv.strip().split("\n") if not line.startswith("#")]
 
 
 def samples_of(csv):
     """The channel columns of a CSV of zvds read: header and sample rows."""
-    lines = csv.strip().split("\n")
+    lines = samples_rows(csv)
     return [lines[0].split(",")[3:]] + [line.split(",")[3:] for line in lines[1:]]
 
 
 def api_and_failures():
     # A long interval: capture 1 is taken at once, later ones only on request.
-    view = View(FAMILY, ADDRESS, CH_A.lower(), CH_B, "--sim", "--port", "0", "--interval", "600")
+    view = View(ZVDS, WORK, FAMILY, ADDRESS, CH_A.lower(), CH_B, "--sim", "--interval", "600")
     first = wait_for(lambda: view.json("/api/status").get("captures", 0) >= 1 and
                      view.json("/api/capture"))
-    check(first["capture"] == 1 and first["family"] == FAMILY and first["address"] == ADDRESS,
-          "the first capture names family and address")
-    check(first["channels"] == [CH_A, CH_B], "channel names in the instrument's spelling")
+    check(first["capture"] == 1 and first["plugin"] == FAMILY and first["address"] == ADDRESS,
+          "the first capture names plug-in and address")
+    check(first["channels"] == [CH_A, CH_B] and "errors" not in first,
+          "channel names in the instrument's spelling")
     probe = json.loads(subprocess.run([ZVDS, "probe", FAMILY, ADDRESS, "--sim", "--json"],
                                       capture_output=True, text=True, timeout=120).stdout)
     check(first["scale"] == int(SCALE) and "T" in first["time"], "code scale and time")
+    # Named as zvds read and probe name it.
+    check(first["plugin"] == probe["plugin"] and first["family"] == probe["family"] and
+          probe["file"].endswith("/" + first["file"]),
+          "plug-in, family and file named as probe names them")
     # Capture 1 is the bench as installed: what zvds read gives (checked
     # against the bench's waveforms by zvds_tool_tests).
     read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim"],
                           capture_output=True, text=True, timeout=120)
     check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
           "the first capture's samples are the bench's")
+    check(read.stdout.split("\n")[0] == capture_csv(first).split("\n")[0],
+          "the CSV names its source as zvds read's does")
     check(view.get("/capture.csv?capture=1") == capture_csv(first), "CSV of capture 1")
     svg = view.get("/capture.svg?capture=1")
     check(svg.startswith("<?xml") and "<path" in svg and ADDRESS in svg, "SVG of capture 1")
@@ -140,150 +82,73 @@ def api_and_failures():
     check(second["samples"][0] != first["samples"][0], "the bench's signals move between captures")
     check(view.end(signal.SIGTERM) == 130 and "session closed" in view.text(),
           "SIGTERM closes the session")
-
-    # A channel that cannot be read: the plug-in's message, and reading goes on.
-    bad = View(FAMILY, ADDRESS, CH_A, BAD_CHANNEL, "--sim", "--port", "0", "--interval", "0.05")
-    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s)(bad.json("/api/status")))
-    check(bool(status) and BAD_TEXT in status["error"] and
-          status["captures"] == 0, "a failed read's message on the API, reading goes on")
-    check(bad.end(signal.SIGINT) == 130, "SIGINT ends the view")
-    check(BAD_TEXT in bad.errors() and ADDRESS in bad.errors(),
-          "a failed read's message in the output")
     unknown = subprocess.run([ZVDS, "view", FAMILY, ADDRESS, "NOSUCH9", "--sim", "--port", "0"],
                              capture_output=True, text=True, timeout=120)
     check(unknown.returncode == 2, "an unknown channel is a usage error")
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def capture_numbers():
+    """?capture=N is capture N while it is kept (the last 16), else 404: never
+    the latest in its place."""
+    view = View(ZVDS, WORK, FAMILY, ADDRESS, CH_A, "--sim", "--interval", "0.05")
+    wait_for(lambda: view.json("/api/status")["captures"] >= 24, 120)
+    view.post("/api/stop")
+    latest = view.json("/api/capture")
+    number = latest["capture"]
+    cases = [(number, 200), (number - 5, 200), (number - 15, 200), (number - 16, 404), (1, 404),
+             (number + 1, 404), (number + 1000, 404), (0, 404)]
+    for n, status in cases:
+        got, text = view.status_of("/api/capture?capture=%d" % n)
+        got_csv, csv = view.status_of("/capture.csv?capture=%d" % n)
+        numbered = json.loads(text).get("capture") if got == 200 else "-"
+        check(got == status and got_csv == status and (
+            status != 200 or (numbered == n and samples_rows(csv)[1].startswith("%d," % n))),
+            "capture %d of %d (%s): %s, numbered %s; its CSV: %s" % (
+                n, number, "kept" if status == 200 else "dropped or never taken", got, numbered,
+                got_csv))
+    older = view.json("/api/capture?capture=%d" % (number - 5))
+    check(older["samples"] != latest["samples"], "an older capture has its own samples")
+    view.end(signal.SIGTERM)
 
 
-def webdriver(port, method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=data, method=method,
-                                 headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(req, timeout=120) as r:
-        return json.loads(r.read().decode())["value"]
+def failing_channel():
+    """A channel that cannot be read: the others are read and published, the
+    failing one keeps its place with the plug-in's message; reading goes on."""
+    bad = View(ZVDS, WORK, FAMILY, ADDRESS, CH_A, BAD_CHANNEL, "--sim", "--interval", "0.05")
+    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s["captures"] >= 3 and s)(
+        bad.json("/api/status")))
+    check(bool(status) and BAD_TEXT in status["error"] and BAD_CHANNEL in status["error"],
+          "a failed read's message on the API, reading goes on")
+    capture = bad.json("/api/capture")
+    check(capture["channels"] == [CH_A, BAD_CHANNEL] and len(capture["samples"][0]) > 1 and
+          capture["samples"][1] is None and BAD_TEXT in capture["errors"][BAD_CHANNEL] and
+          CH_A not in capture["errors"], "%s is read beside %s, which has its message"
+          % (CH_A, BAD_CHANNEL))
+    rows = samples_rows(bad.get("/capture.csv?capture=%d" % capture["capture"]))
+    check(rows[0].endswith(",%s,%s" % (CH_A, BAD_CHANNEL)) and rows[1].endswith(",") and
+          len(rows) == len(capture["samples"][0]) + 1, "the CSV leaves the failed channel empty")
+    check(bad.end(signal.SIGINT) == 130, "SIGINT ends the view")
+    check(BAD_TEXT in bad.errors() and ADDRESS in bad.errors(),
+          "a failed read's message in the output")
 
-
-def png_pixels(png):
-    """(width, height, rows of RGB(A) tuples) of an 8-bit RGB or RGBA PNG."""
-    pos, idat, width, height, channels = 8, b"", 0, 0, 0
-    while pos < len(png):
-        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
-        chunk = png[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += chunk
-        pos += 12 + length
-    raw, stride, rows, prev = zlib.decompress(idat), width * channels, [], None
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        prev = prev or bytearray(stride)
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = prev[i], prev[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return width, height, rows, channels
-
-
-def page_in_browser():
-    view = View(FAMILY, ADDRESS, CH_A, CH_B, "--sim", "--port", "0", "--interval", "0.1")
-    port = free_port()
-    profile = os.path.join(WORK, "chromium-profile")
-    shutil.rmtree(profile, ignore_errors=True)
-    driver = subprocess.Popen([CHROMEDRIVER, "--port=%d" % port], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-    session = None
-    try:
-        wait_for(lambda: _ready(port), 60)
-        args = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--disable-dev-shm-usage", "--window-size=1280,900", "--user-data-dir=" + profile]
-        caps = {"capabilities": {"alwaysMatch": {"browserName": "chrome", "goog:chromeOptions": {
-            "binary": CHROMIUM, "args": args}}}}
-        session = webdriver(port, "POST", "/session", caps)["sessionId"]
-        base = "/session/" + session
-
-        def script(text):
-            return webdriver(port, "POST", base + "/execute/sync", {"script": text, "args": []})
-
-        webdriver(port, "POST", base + "/url", {"url": view.url})
-        frames = wait_for(lambda: (lambda n: n >= 3 and n)(int(script(
-            "const f = document.getElementById('frames'); return f ? f.dataset.frames : '0';"))), 90)
-        check(bool(frames), "the page has drawn at least three captures (%s)" % frames)
-        check(script("return document.getElementById('family').textContent + ' ' + "
-                     "document.getElementById('address').textContent") == FAMILY + " " + ADDRESS,
-              "the page names family and address")
-        png = base64.b64decode(webdriver(port, "GET", base + "/screenshot"))
-        with open(os.path.join(WORK, "view-screenshot.png"), "wb") as f:
-            f.write(png)
-        width, height, rows, channels = png_pixels(png)
-        colours = set()
-        for row in rows[::4]:
-            for x in range(0, width * channels, channels * 2):
-                colours.add(bytes(row[x:x + 3]))
-        yellow = any(r > 200 and g > 190 and b < 80 for r, g, b in colours)
-        cyan = any(r < 80 and g > 180 and b > 200 for r, g, b in colours)
-        check(width > 400 and len(colours) > 20 and yellow and cyan,
-              "the screenshot is not blank: %d colours, both trace colours" % len(colours))
-
-        script("document.getElementById('stop').click(); return 0;")
-        check(wait_for(lambda: script("return document.getElementById('mode').textContent")
-                       == "STOP", 60), "the page's stop button stops the reader")
-        shown = wait_for(lambda: (lambda s: s and s.get("capture"))(view.json("/api/status")))
-        wait_for(lambda: script("return document.getElementById('save-csv').href")
-                 .endswith("capture=%d" % shown), 60)
-        href = script("return document.getElementById('save-csv').href")
-        page_csv = webdriver(port, "POST", base + "/execute/async", {"script": (
-            "const done = arguments[arguments.length - 1];"
-            "fetch(document.getElementById('save-csv').href).then(r => r.text()).then(done);"),
-            "args": []})
-        api = view.json("/api/capture")
-        check(href.endswith("capture=%d" % api["capture"]) and page_csv == capture_csv(api),
-              "the page's CSV download matches /api/capture (%s; the latest is capture %d)"
-              % (href, api["capture"]))
-        script("document.getElementById('quit').click(); return 0;")
-        check(view.end() == 0 and "session closed" in view.text(),
-              "the page's quit ends the tool and closes the session")
-    finally:
-        if session:
-            try:
-                webdriver(port, "DELETE", "/session/" + session)
-            except Exception:
-                pass
-        driver.terminate()
-        driver.wait(30)
-        if view.proc.poll() is None:
-            view.end(signal.SIGTERM)
-
-
-def _ready(port):
-    try:
-        return webdriver(port, "GET", "/status")["ready"]
-    except Exception:
-        return False
+    # Nothing read at all: no capture, the failures counted.
+    none = View(ZVDS, WORK, FAMILY, ADDRESS, BAD_CHANNEL, "--sim", "--interval", "0.05")
+    status = wait_for(lambda: (lambda s: s["failures"] >= 3 and s)(none.json("/api/status")))
+    check(bool(status) and status["captures"] == 0 and
+          none.status_of("/api/capture")[0] == 404,
+          "a read in which every channel fails is no capture")
+    none.end(signal.SIGTERM)
 
 
 os.makedirs(WORK, exist_ok=True)
-api_and_failures()
-page_in_browser()
+section(api_and_failures)
+section(capture_numbers)
+section(failing_channel)
+section(view_attacks.requests_refused, ZVDS, WORK, FAMILY, ADDRESS, CH_A)
+section(view_attacks.stays_up, ZVDS, WORK, FAMILY, ADDRESS, CH_A)
+section(view_attacks.pages_refused, ZVDS, WORK, CHROMIUM, CHROMEDRIVER, FAMILY, ADDRESS, CH_A)
+section(view_screen.page_in_browser, ZVDS, WORK, CHROMIUM, CHROMEDRIVER, FAMILY, ADDRESS, CH_A,
+        CH_B, BAD_CHANNEL, BAD_TEXT)
 if failures:
     print("%d failed" % len(failures))
     sys.exit(1)

@@ -6,40 +6,6 @@ namespace ztrace {
 
 namespace {
 
-struct Named {
-    unsigned long value;
-    const char* name;
-};
-
-const Named kStatuses[] = {
-    {0x00000000u, "VI_SUCCESS"},
-    {0x3FFF0005u, "VI_SUCCESS_TERM_CHAR"},
-    {0x3FFF0006u, "VI_SUCCESS_MAX_CNT"},
-    {0x3FFF0077u, "VI_WARN_CONFIG_NLOADED"},
-    {0x3FFF007Du, "VI_SUCCESS_DEV_NPRESENT"},
-    {0x3FFF0084u, "VI_WARN_NSUP_ATTR_STATE"},
-    {0xBFFF0000u, "VI_ERROR_SYSTEM_ERROR"},
-    {0xBFFF000Eu, "VI_ERROR_INV_OBJECT"},
-    {0xBFFF000Fu, "VI_ERROR_RSRC_LOCKED"},
-    {0xBFFF0010u, "VI_ERROR_INV_EXPR"},
-    {0xBFFF0011u, "VI_ERROR_RSRC_NFOUND"},
-    {0xBFFF0012u, "VI_ERROR_INV_RSRC_NAME"},
-    {0xBFFF0013u, "VI_ERROR_INV_ACC_MODE"},
-    {0xBFFF0015u, "VI_ERROR_TMO"},
-    {0xBFFF0016u, "VI_ERROR_CLOSING_FAILED"},
-    {0xBFFF001Du, "VI_ERROR_NSUP_ATTR"},
-    {0xBFFF001Eu, "VI_ERROR_NSUP_ATTR_STATE"},
-    {0xBFFF001Fu, "VI_ERROR_ATTR_READONLY"},
-    {0xBFFF003Cu, "VI_ERROR_ALLOC"},
-    {0xBFFF003Eu, "VI_ERROR_IO"},
-    {0xBFFF0067u, "VI_ERROR_NSUP_OPER"},
-    {0xBFFF006Au, "VI_ERROR_ASRL_PARITY"},
-    {0xBFFF006Bu, "VI_ERROR_ASRL_FRAMING"},
-    {0xBFFF006Cu, "VI_ERROR_ASRL_OVERRUN"},
-    {0xBFFF009Eu, "VI_ERROR_LIBRARY_NFOUND"},
-    {0xBFFF00A6u, "VI_ERROR_CONN_LOST"},
-};
-
 struct Attribute {
     ViAttr attribute;
     const char* name;
@@ -86,16 +52,6 @@ std::string Hex(unsigned long value) {
     char text[24];
     snprintf(text, sizeof(text), "0x%08lX", value);
     return text;
-}
-
-std::string StatusName(ViStatus status) {
-    const unsigned long value = static_cast<ViUInt32>(status);
-    for (const Named& n : kStatuses) {
-        if (n.value == value) {
-            return n.name;
-        }
-    }
-    return Hex(value);
 }
 
 std::string AttributeName(ViAttr attribute) {

@@ -1,5 +1,5 @@
-// How the VISA trace shows what went over the bus: statuses and attributes by
-// their VISA names, text escaped, binary data as its length and first bytes.
+// How the VISA trace shows what went over the bus: attributes by their VISA
+// names (statuses: zhost::VisaStatusName), text escaped, binary data as its length and first bytes.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,6 @@ namespace ztrace {
 // VI_ERROR_NSUP_OPER: what a library without the function would answer.
 constexpr ViStatus kNotSupported = static_cast<ViStatus>(0xBFFF0067u);
 
-// "VI_SUCCESS_TERM_CHAR", or the number in hex for a status without a name here.
-std::string StatusName(ViStatus status);
 // "VI_ATTR_TMO_VALUE", or the number in hex.
 std::string AttributeName(ViAttr attribute);
 // Bytes that viGetAttribute writes for this attribute; 0 when not known here.

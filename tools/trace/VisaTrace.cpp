@@ -13,6 +13,7 @@
 
 #include "TraceFormat.h"
 #include "VisaFind.h"
+#include "VisaStatus.h"
 
 namespace ztrace {
 
@@ -57,7 +58,8 @@ public:
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_out != nullptr) {
             fprintf(g_out, "%s(%s)%s%s = %s  %.3f ms\n", m_function, m_arguments.c_str(),
-                    results.empty() ? "" : " -> ", results.c_str(), StatusName(status).c_str(), ms);
+                    results.empty() ? "" : " -> ", results.c_str(),
+                    zhost::VisaStatusName(status).c_str(), ms);
             fflush(g_out);  // a trace that stops with the program is still complete
         }
         return status;

@@ -1,6 +1,7 @@
 #include "CaptureWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -105,18 +106,52 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
     return std::string(text) + fraction;
 }
 
-CaptureWriter::CaptureWriter(Format format, std::string plugin, std::string family,
-                             std::string address, std::vector<std::string> channels)
-    : m_format(format),
-      m_plugin(std::move(plugin)),
-      m_family(std::move(family)),
-      m_address(std::move(address)),
-      m_channels(std::move(channels)) {}
+bool FormatOfFileName(const std::string& path, Format& format) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return false;
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (extension == "csv") {
+        format = Format::kCsv;
+        return true;
+    }
+    if (extension == "jsonl" || extension == "ndjson") {
+        format = Format::kJsonl;
+        return true;
+    }
+    return false;
+}
+
+const char* FormatName(Format format) {
+    return format == Format::kJsonl ? "jsonl" : "csv";
+}
+
+CaptureWriter::CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels)
+    : m_format(format), m_source(std::move(source)), m_channels(std::move(channels)) {}
 
 void CaptureWriter::Begin(std::string& out) const {
     if (m_format != Format::kCsv) {
         return;
     }
+    // Where the numbers come from and what they mean, for a reader that
+    // skips comment lines (pandas' comment="#", numpy's loadtxt).
+    std::string comment = "# plugin: " + m_source.plugin;
+    if (!m_source.family.empty()) {
+        comment += "; family: " + m_source.family;
+    }
+    comment += "; file: " + m_source.file + "; address: " + m_source.address + "; codes: 0.." +
+               std::to_string(m_source.fullScale);
+    for (char& c : comment) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            c = '?';  // one line, whatever a file name holds
+        }
+    }
+    out += comment + '\n';
     out += "capture,time,index";
     for (const std::string& name : m_channels) {
         out += ',';
@@ -128,9 +163,10 @@ void CaptureWriter::Begin(std::string& out) const {
 void CaptureWriter::Append(const Capture& capture, std::string& out) const {
     const std::vector<Trace>& traces = *capture.traces;
     if (m_format == Format::kJsonl) {
-        nlohmann::ordered_json object = {{"capture", capture.number}, {"time", capture.time},
-                                         {"plugin", m_plugin},        {"family", m_family},
-                                         {"address", m_address},      {"channels", m_channels}};
+        nlohmann::ordered_json object = {
+            {"capture", capture.number},   {"time", capture.time},  {"plugin", m_source.plugin},
+            {"family", m_source.family},   {"file", m_source.file}, {"address", m_source.address},
+            {"scale", m_source.fullScale}, {"channels", m_channels}};
         nlohmann::ordered_json samples = nlohmann::ordered_json::array();
         nlohmann::ordered_json errors = nlohmann::ordered_json::object();
         for (size_t i = 0; i < traces.size(); ++i) {

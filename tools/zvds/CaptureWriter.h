@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Families.h"
 #include "Trace.h"
 
 namespace zvds_tool {
@@ -48,21 +49,23 @@ struct Capture {
 
 enum class Format { kCsv, kJsonl };
 
+// The format a data file's name asks for (".csv", ".jsonl" or ".ndjson");
+// false for any other name.
+bool FormatOfFileName(const std::string& path, Format& format);
+const char* FormatName(Format format);
+
 class CaptureWriter {
 public:
-    // `family` may be empty (a plug-in the tool does not know).
-    CaptureWriter(Format format, std::string plugin, std::string family, std::string address,
-                  std::vector<std::string> channels);
-    // The text before the first capture (the CSV header line).
+    CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels);
+    // The text before the first capture: for CSV a comment line naming the
+    // source and its code scale, then the header line.
     void Begin(std::string& out) const;
     // Appends the capture's text to `out`.
     void Append(const Capture& capture, std::string& out) const;
 
 private:
     Format m_format;
-    std::string m_plugin;
-    std::string m_family;
-    std::string m_address;
+    CaptureSource m_source;
     std::vector<std::string> m_channels;
 };
 

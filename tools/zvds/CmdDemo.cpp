@@ -84,14 +84,14 @@ int RunDemo(const DemoOptions& o) {
         }
         const char* name = stop.plugin.c_str();
         const std::string& address = stop.address;
-        auto plugin = LoadPlugin(name, error);
+        const PluginChoice choice = ResolvePlugin(name);
+        auto plugin = LoadPlugin(choice.path, error);
         if (!plugin) {
-            std::cerr << "zvds: " << error << "\n";
+            std::cerr << "zvds: " << (choice.path.empty() ? choice.error : error) << "\n";
             status = kInstrumentFailure;
             continue;
         }
-        const Family* family = FamilyOfPlugin(plugin->Path());
-        const uint32_t fullScale = family ? family->fullScale : kUnknownFullScale;
+        const CaptureSource source = DescribeSource(plugin->Path(), address);
         int32_t result = 0;
         std::vector<zhost::ChannelInfo> channels;
         std::vector<Trace> traces;
@@ -122,22 +122,19 @@ int RunDemo(const DemoOptions& o) {
             for (const Trace& t : traces) {
                 std::cout << "  " << t.channel
                           << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
-                          << Preview(t.samples, 64, fullScale) << "\n";
+                          << Preview(t.samples, 64, source.fullScale) << "\n";
             }
             const std::string base = dir + "/" + name + "-" + address;
             std::vector<std::string> names;
             for (const Trace& t : traces) {
                 names.push_back(t.channel);
             }
-            const CaptureWriter writer(Format::kCsv, PluginFileName(name),
-                                       family ? family->familyName : "", address, names);
+            const CaptureWriter writer(Format::kCsv, source, names);
             std::string csv;
             writer.Begin(csv);
             writer.Append(Capture{1, time, &traces, nullptr}, csv);
             std::ostringstream svg;
-            WriteSvg(svg, traces,
-                     PlotLabel{family ? family->familyName : name, PluginFileName(name), address,
-                               time, fullScale});
+            WriteSvg(svg, traces, source, time);
             if (!WriteFile(base + ".csv", csv) || !WriteFile(base + ".svg", svg.str())) {
                 status = kInstrumentFailure;
             }
@@ -173,7 +170,9 @@ void AddDemoCommand(CLI::App& app, Context& ctx) {
         "demo",
         "Probes every plug-in on the simulated bench, reads two channels of each and writes a CSV "
         "and an SVG per plug-in to DIR.");
-    sub->add_option("--out", o->dir, "the folder for the files")->capture_default_str();
+    sub->add_option("--out", o->dir, "the folder for the files")
+        ->type_name("DIR")
+        ->capture_default_str();
     sub->callback([&ctx, o] { ctx.exit = RunDemo(*o); });
 }
 

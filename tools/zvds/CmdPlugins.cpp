@@ -1,9 +1,11 @@
-// zvds plugins: what is registered with the host, and whether it loads.
+// zvds plugins: the plug-ins the tool uses by short name and where it finds
+// them, and apart, what is registered with the host; whether each loads.
 #include <iostream>
 #include <memory>
 
 #include "Commands.h"
 #include "Context.h"
+#include "KnownPlugins.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
 #include "Trace.h"
@@ -16,32 +18,83 @@ struct PluginsOptions {
     bool json = false;
 };
 
-int RunPlugins(const PluginsOptions& o) {
-    std::vector<RegisteredPlugin> plugins;
-    std::string error;
-    if (!ReadRegisteredPlugins(plugins, error)) {
-        std::cerr << "zvds: " << error << "\n";
-        return kInstrumentFailure;
+struct Row {
+    KnownPlugin plugin;
+    bool loads = false;
+    std::string why;  // why not
+};
+
+Row Check(const KnownPlugin& plugin) {
+    Row row{plugin, false, "not found"};
+    if (plugin.found) {
+        row.loads = zhost::PluginLibrary::Load(plugin.path, row.why) != nullptr;
     }
-    std::vector<bool> loads;
-    for (const RegisteredPlugin& r : plugins) {
-        loads.push_back(zhost::PluginLibrary::Load(r.path, error) != nullptr);
+    if (row.loads) {
+        row.why.clear();
+    }
+    return row;
+}
+
+std::string JsonRow(const Row& r, bool withName) {
+    std::string text = "{";
+    if (withName) {
+        text += "\"name\": " + JsonString(r.plugin.name) + ", ";
+    }
+    text += "\"family\": " + JsonString(r.plugin.family) +
+            ", \"path\": " + JsonString(r.plugin.path) +
+            ", \"loads\": " + (r.loads ? "true" : "false");
+    if (!r.loads) {
+        text += ", \"error\": " + JsonString(r.why);
+    }
+    return text + "}";
+}
+
+void WriteJsonList(const char* key, const std::vector<Row>& rows, bool withName,
+                   std::ostream& out) {
+    out << "  \"" << key << "\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out << (i ? "," : "") << "\n    " << JsonRow(rows[i], withName);
+    }
+    out << (rows.empty() ? "]" : "\n  ]");
+}
+
+int RunPlugins(const PluginsOptions& o) {
+    std::vector<Row> named;
+    for (const KnownPlugin& p : ShortNamedPlugins()) {
+        named.push_back(Check(p));
+    }
+    std::vector<RegisteredPlugin> entries;
+    std::string error;
+    const bool readable = ReadRegisteredPlugins(entries, error);
+    std::vector<Row> registered;
+    for (const RegisteredPlugin& r : entries) {
+        registered.push_back(Check(KnownPlugin{r.family, r.family, r.path, true, true}));
     }
     if (o.json) {
-        std::cout << "[";
-        for (size_t i = 0; i < plugins.size(); ++i) {
-            std::cout << (i ? "," : "") << "\n  {\"family\": " << JsonString(plugins[i].family)
-                      << ", \"path\": " << JsonString(plugins[i].path)
-                      << ", \"loads\": " << (loads[i] ? "true" : "false") << "}";
+        std::cout << "{\n";
+        WriteJsonList("plugins", named, true, std::cout);
+        std::cout << ",\n";
+        WriteJsonList("registered", registered, false, std::cout);
+        std::cout << "\n}\n";
+    } else {
+        std::cout << "by short name, looked for in " << ShortNameFolders() << ":\n";
+        for (const Row& r : named) {
+            std::cout << "  " << r.plugin.name
+                      << std::string(r.plugin.name.size() < 9 ? 9 - r.plugin.name.size() : 1, ' ')
+                      << r.plugin.family << "\n    " << r.plugin.path << "  "
+                      << (r.loads ? "(loads)" : "(" + r.why + ")") << "\n";
         }
-        std::cout << (plugins.empty() ? "]\n" : "\n]\n");
-        return kOk;
+        std::cout << "\n"
+                  << (registered.empty() ? "none registered in " : "registered in ")
+                  << RegistryLocation() << (registered.empty() ? "\n" : ":\n");
+        for (const Row& r : registered) {
+            std::cout << "  " << r.plugin.family << "\n    " << r.plugin.path << "  "
+                      << (r.loads ? "(loads)" : "(does not load: " + r.why + ")") << "\n";
+        }
     }
-    std::cout << (plugins.empty() ? "no plug-ins registered in " : "registered in ")
-              << RegistryLocation() << (plugins.empty() ? "\n" : ":\n");
-    for (size_t i = 0; i < plugins.size(); ++i) {
-        std::cout << plugins[i].family << "\n    " << plugins[i].path << "  "
-                  << (loads[i] ? "(loads)" : "(does not load)") << "\n";
+    if (!readable) {
+        std::cerr << "zvds: " << error << "\n";
+        return kInstrumentFailure;
     }
     return kOk;
 }
@@ -52,9 +105,9 @@ void AddPluginsCommand(CLI::App& app, Context& ctx) {
     auto o = std::make_shared<PluginsOptions>();
     CLI::App* sub = app.add_subcommand(
         "plugins",
-        "Lists the plug-ins registered with the host: family name, file, and whether the file "
-        "loads as a plug-in.");
-    sub->add_flag("--json", o->json, "one JSON array for scripts");
+        "Lists the plug-ins the tool uses by short name (short name, family, file, and whether it "
+        "loads or why not) and, apart, those registered with the host.");
+    sub->add_flag("--json", o->json, "one JSON object for scripts");
     sub->callback([&ctx, o] { ctx.exit = RunPlugins(*o); });
 }
 

@@ -4,7 +4,9 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "Families.h"
 #include "Instrument.h"
+#include "OpenFailure.h"
 #include "Trace.h"
 #include "VisaSetup.h"
 
@@ -19,21 +21,27 @@ struct ProbeOptions {
 };
 
 int RunProbe(const ProbeOptions& o, const Context& ctx) {
-    auto plugin = PreparePlugin(ctx, o.plugin);
+    int status = kOk;
+    auto plugin = PreparePlugin(ctx, o.plugin, status);
     if (!plugin) {
-        return kInstrumentFailure;
+        return status;
     }
     int32_t result = 0;
+    bool opened = false;
     std::vector<zhost::ChannelInfo> channels;
     {
         Session session(*plugin, o.address, result);
-        if (session.IsOpen()) {
+        opened = session.IsOpen();
+        if (opened) {
             channels = plugin->Channels(session.Handle(), result);
         }
     }
+    const CaptureSource source = DescribeSource(plugin->Path(), o.address);
     const std::string message = result ? plugin->Message(result, o.address) : "";
     if (o.json) {
-        std::cout << "{\"plugin\": " << JsonString(plugin->Path())
+        std::cout << "{\"plugin\": " << JsonString(source.plugin)
+                  << ", \"family\": " << JsonString(source.family)
+                  << ", \"file\": " << JsonString(plugin->Path())
                   << ", \"address\": " << JsonString(o.address) << ", \"result\": " << result;
         if (result) {
             std::cout << ", \"message\": " << JsonString(message);
@@ -51,8 +59,12 @@ int RunProbe(const ProbeOptions& o, const Context& ctx) {
             std::cout << "  " << c.name << "  " << c.points << " points\n";
         }
     }
+    if (result != 0 && !opened) {
+        ReportOpenFailure(*plugin, o.address, result, ctx);
+        return kInstrumentFailure;
+    }
     if (result != 0) {
-        std::cerr << "zvds: " << message << "\n";
+        std::cerr << "zvds: listing the channels: " << message << "\n";
         return kInstrumentFailure;
     }
     return kOk;

@@ -12,6 +12,7 @@
 #include "Families.h"
 #include "Instrument.h"
 #include "Interrupt.h"
+#include "OpenFailure.h"
 #include "Progress.h"
 #include "Trace.h"
 #include "VisaSetup.h"
@@ -30,35 +31,107 @@ struct ReadOptions {
     int count = 1;
     double interval = 0;
     std::string output;
-    std::string format = "csv";
+    std::string format;  // empty: from the output's name
     std::string svg;
 };
 
 void PrintPreview(std::ostream& terminal, const std::vector<Trace>& traces, uint32_t fullScale) {
     for (const Trace& t : traces) {
         terminal << t.channel << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
-                 << Preview(t.samples, 64, fullScale) << "\n";
+                 << (t.samples.empty() ? "(not read)" : Preview(t.samples, 64, fullScale)) << "\n";
     }
+}
+
+// The data format: -O, else the file name's, else CSV; a usage error when
+// the two disagree or the name is a plot's.
+bool ChooseFormat(const ReadOptions& o, Format& format, std::string& error) {
+    Format named = Format::kCsv;
+    const bool byName = o.output != "-" && FormatOfFileName(o.output, named);
+    if (!o.format.empty()) {
+        format = o.format == "jsonl" ? Format::kJsonl : Format::kCsv;
+        if (byName && named != format) {
+            error = "-O " + o.format + " but " + o.output + " is named as " + FormatName(named) +
+                    ": drop -O or rename the file";
+            return false;
+        }
+        return true;
+    }
+    const size_t dot = o.output.rfind('.');
+    if (dot != std::string::npos && o.output.substr(dot) == ".svg") {
+        error = "-o " + o.output + " takes the data (CSV or JSON Lines); the plot goes to --svg";
+        return false;
+    }
+    format = byName ? named : Format::kCsv;
+    return true;
+}
+
+// Reads every channel of one capture; the failures' texts in `errors`
+// (empty where the read went well). True when every channel read.
+bool ReadCapture(const zhost::PluginLibrary& plugin, int32_t handle, const std::string& address,
+                 const std::vector<zhost::ChannelInfo>& channels, std::vector<Trace>& traces,
+                 std::vector<std::string>& errors) {
+    bool whole = true;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const int32_t result = ReadTrace(plugin, handle, channels[i], traces[i]);
+        errors[i].clear();
+        if (result != 0) {
+            errors[i] = plugin.Message(result, address);
+            traces[i].samples.clear();
+            whole = false;
+        }
+    }
+    return whole;
+}
+
+// --all: the channels of the first capture that gave a waveform; the others
+// are left out with a line each. False when none did.
+bool KeepChannelsRead(std::vector<zhost::ChannelInfo>& channels, std::vector<Trace>& traces,
+                      std::vector<std::string>& errors, const std::string& pluginName) {
+    std::vector<zhost::ChannelInfo> keptChannels;
+    std::vector<Trace> keptTraces;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (errors[i].empty()) {
+            keptChannels.push_back(channels[i]);
+            keptTraces.push_back(std::move(traces[i]));
+        } else {
+            std::cerr << "zvds: --all leaves out " << channels[i].name << ": " << pluginName
+                      << " says \"" << errors[i] << "\"\n";
+        }
+    }
+    channels = std::move(keptChannels);
+    traces = std::move(keptTraces);
+    errors.assign(channels.size(), std::string());
+    return !channels.empty();
 }
 
 int RunRead(ReadOptions o, const Context& ctx) {
     o.channels.insert(o.channels.end(), o.listed.begin(), o.listed.end());
     if (o.channels.empty() && !o.all) {
-        std::cerr << "zvds: name the channels to read (CHANNEL..., -C CH1,CH2 or --all)\n";
+        std::cerr << "zvds: name the channels to read (CHANNEL..., -C CH1,CH2 or --all)\n"
+                  << SeeHelp("read") << "\n";
         return kUsage;
     }
-    auto plugin = PreparePlugin(ctx, o.plugin);
-    if (!plugin) {
-        return kInstrumentFailure;
+    if (o.output.empty()) {
+        o.output = "-";
     }
-    const Family* family = FamilyOfPlugin(plugin->Path());
-    const uint32_t fullScale = family ? family->fullScale : kUnknownFullScale;
+    Format format = Format::kCsv;
+    std::string error;
+    if (!ChooseFormat(o, format, error)) {
+        std::cerr << "zvds: " << error << "\n";
+        return kUsage;
+    }
+    int status = kOk;
+    auto plugin = PreparePlugin(ctx, o.plugin, status);
+    if (!plugin) {
+        return status;
+    }
+    const CaptureSource source = DescribeSource(plugin->Path(), o.address);
     CatchInterrupts();
 
     int32_t result = 0;
     Session session(*plugin, o.address, result);
     if (!session.IsOpen()) {
-        std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
+        ReportOpenFailure(*plugin, o.address, result, ctx);
         return kInstrumentFailure;
     }
     const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
@@ -80,89 +153,90 @@ int RunRead(ReadOptions o, const Context& ctx) {
         std::cerr << "zvds: the instrument offers no channels\n";
         return kInstrumentFailure;
     }
-    std::vector<std::string> names;
-    for (const zhost::ChannelInfo& c : match.channels) {
-        names.push_back(c.name);
-    }
+    std::vector<zhost::ChannelInfo> channels = match.channels;
 
     // Every output is opened before the first read: a run never ends with
     // its data and nowhere to put it.
     OutputFile data, plot;
-    std::string error;
-    if (!data.Open(o.output.empty() ? "-" : o.output, error) ||
-        (!o.svg.empty() && !plot.Open(o.svg, error))) {
-        std::cerr << "zvds: " << error << "\n";
-        return kInstrumentFailure;
-    }
-    const CaptureWriter writer(o.format == "jsonl" ? Format::kJsonl : Format::kCsv, plugin->Path(),
-                               family ? family->familyName : "", o.address, names);
-    std::string text;
-    writer.Begin(text);
-    if (!text.empty() && !data.Write(text, error)) {
+    if (!data.Open(o.output, error) || (!o.svg.empty() && !plot.Open(o.svg, error))) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
 
     // Two sets of buffers for every capture (the one being read, the last one
     // written, for the plot): memory does not grow with --count.
-    std::vector<Trace> traces(match.channels.size()), shown;
-    std::vector<std::string> errors(match.channels.size());
-    std::string lastTime;
+    std::vector<Trace> traces(channels.size()), shown;
+    std::vector<std::string> errors(channels.size()), shownErrors;
+    std::unique_ptr<CaptureWriter> writer;
+    std::string text, lastTime;
     int kept = 0;
-    bool failed = false, stopped = false;
+    bool failed = false;
     Progress progress(o.count);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(o.interval));
     auto next = std::chrono::steady_clock::now();
-    for (int c = 1; c <= o.count && !stopped; ++c) {
+    for (int c = 1; c <= o.count; ++c) {
         if (Interrupted() || !WaitUntil(next)) {
             break;
         }
         // --interval is a period, start to start; a late capture starts at once.
         next = std::max(next + period, std::chrono::steady_clock::now());
         const std::string time = IsoTime(std::chrono::system_clock::now());
-        for (size_t i = 0; i < match.channels.size() && !stopped; ++i) {
-            const zhost::ChannelInfo& channel = match.channels[i];
-            result = ReadTrace(*plugin, session.Handle(), channel, traces[i]);
-            errors[i].clear();
-            if (result == 0) {
-                continue;
-            }
-            errors[i] = plugin->Message(result, o.address);
-            progress.Finish();
-            std::cerr << "zvds: reading " << channel.name << " (capture " << c << "): " << errors[i]
-                      << "\n";
-            failed = true;
-            traces[i].samples.clear();
-            stopped = !o.keepGoing;
-        }
-        if (stopped) {
-            break;  // the failed capture is left out: every written one is whole
-        }
+        bool whole = ReadCapture(*plugin, session.Handle(), o.address, channels, traces, errors);
         text.clear();
-        writer.Append(Capture{c, time, &traces, &errors}, text);
+        if (!writer) {
+            // The columns are known once --all has seen which channels hold
+            // a waveform.
+            if (o.all && !KeepChannelsRead(channels, traces, errors, source.plugin)) {
+                std::cerr << "zvds: no channel of " << o.address << " gave a waveform\n";
+                failed = true;
+                break;
+            }
+            whole = whole || o.all;
+            std::vector<std::string> names;
+            for (const zhost::ChannelInfo& channel : channels) {
+                names.push_back(channel.name);
+            }
+            writer = std::make_unique<CaptureWriter>(format, source, names);
+            writer->Begin(text);
+        }
+        for (size_t i = 0; i < channels.size(); ++i) {
+            if (!errors[i].empty()) {
+                progress.Finish();
+                std::cerr << "zvds: reading " << channels[i].name << " (capture " << c
+                          << "): " << errors[i] << "\n";
+            }
+        }
+        // What was read is kept, a failed channel's cells empty.
+        writer->Append(Capture{c, time, &traces, &errors}, text);
         if (!data.Write(text, error)) {
             progress.Finish();
             std::cerr << "zvds: " << error << "\n";
-            failed = stopped = true;
+            failed = true;
             break;
         }
         ++kept;
         lastTime = time;
+        shownErrors = errors;
         std::swap(traces, shown);
-        if (traces.size() != shown.size()) {
-            traces.resize(shown.size());
-        }
+        traces.resize(shown.size());
         progress.Update(c);
+        if (!whole) {
+            failed = true;
+            if (!o.keepGoing) {
+                progress.Finish();
+                std::cerr << "zvds: stopped after capture " << c
+                          << " with what was read (--keep-going reads on)\n";
+                break;
+            }
+        }
     }
     progress.Finish();
     session.Close();
 
     if (plot.IsOpen()) {
         std::ostringstream svg;
-        WriteSvg(svg, shown,
-                 PlotLabel{family ? family->familyName : plugin->Path(), plugin->Path(), o.address,
-                           kept ? lastTime : "no capture", fullScale});
+        WriteSvg(svg, shown, source, kept ? lastTime : "no capture", &shownErrors);
         if (!plot.Write(svg.str(), error) || !plot.Close(error)) {
             std::cerr << "zvds: " << error << "\n";
             failed = true;
@@ -173,7 +247,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
         failed = true;
     }
     if (kept > 0) {
-        PrintPreview(data.IsStandardOutput() ? std::cerr : std::cout, shown, fullScale);
+        PrintPreview(data.IsStandardOutput() ? std::cerr : std::cout, shown, source.fullScale);
     }
     if (Interrupted()) {
         std::cerr << "zvds: interrupted: kept " << kept << " of " << o.count << " captures\n";
@@ -197,23 +271,33 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
     CLI::Option* listed =
         sub->add_option("-C,--channels", o->listed, "channel names, comma-separated")
             ->delimiter(',');
-    sub->add_flag("--all", o->all, "every channel the instrument offers")
+    sub->add_flag("--all", o->all,
+                  "every channel the instrument offers that holds a waveform (the others are "
+                  "left out, each with a line on standard error)")
         ->excludes(named)
         ->excludes(listed);
     sub->add_flag("--keep-going", o->keepGoing,
-                  "read the other channels when one fails (exit status 1 at the end)");
+                  "go on with the next captures when a channel fails (exit status 1 at the end); "
+                  "without it the run stops after that capture, which is kept");
     AddVisaOptions(sub, ctx);
     AddTraceOption(sub, ctx);
     sub->add_option("--count", o->count, "captures to take (default 1)")
+        ->type_name("N")
         ->transform(WholeNumber())
         ->check(CLI::Range(1, 1000000000));
     sub->add_option("--interval", o->interval, "seconds from the start of one capture to the next")
+        ->type_name("SECONDS")
         ->check(Seconds())
         ->check(CLI::Range(0.0, 86400.0 * 365));
-    sub->add_option("-o,--output", o->output, "the data file; - is standard output (the default)");
-    sub->add_option("-O,--format", o->format, "csv (default) or jsonl, one object per capture")
+    sub->add_option("-o,--output", o->output,
+                    "the data file (its name's .csv or .jsonl gives the format); - is standard "
+                    "output (the default)")
+        ->type_name("FILE");
+    sub->add_option("-O,--format", o->format,
+                    "csv or jsonl (one object per capture); by default the output's extension, "
+                    "else csv")
         ->check(CLI::IsMember({"csv", "jsonl"}));
-    sub->add_option("--svg", o->svg, "an SVG plot of the last capture");
+    sub->add_option("--svg", o->svg, "an SVG plot of the last capture")->type_name("FILE");
     sub->callback([&ctx, o] { ctx.exit = RunRead(*o, ctx); });
 }
 

@@ -57,7 +57,8 @@ int RunRegister(const RegisterOptions& o, bool unregister) {
     int status = kOk;
     for (const std::string& file : o.files) {
         std::string error;
-        auto plugin = LoadPlugin(file, error);
+        const PluginChoice choice = ResolvePlugin(file);
+        auto plugin = LoadPlugin(choice.path.empty() ? file : choice.path, error);
         if (!plugin) {
             std::cerr << "zvds: " << error << "\n";
             status = kInstrumentFailure;

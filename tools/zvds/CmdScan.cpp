@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "Progress.h"
 #include "Scan.h"
 #include "VisaSetup.h"
 
@@ -15,8 +16,9 @@ void AddScanCommand(CLI::App& app, Context& ctx) {
     CLI::App* sub = app.add_subcommand(
         "scan",
         "Lists the instrument resources the VISA library finds (viFindRsrc \"?*::INSTR\"), "
-        "tries every plug-in beside the tool and every registered one on each, and prints "
-        "the address, the resource, the plug-in that identifies it and its channels. "
+        "tries every plug-in found by short name and every registered one on each, and prints "
+        "the address, the resource, the plug-in that identifies it, the model and its "
+        "channels (a line per address as it goes, on a terminal). "
         "Addresses given are tried as they are, without a search.");
     sub->add_option("ADDRESS", o->addresses, "addresses to try instead of searching");
     AddVisaOptions(sub, ctx);
@@ -29,6 +31,7 @@ void AddScanCommand(CLI::App& app, Context& ctx) {
             ctx.exit = kInstrumentFailure;
             return;
         }
+        o->live = IsTerminal(stdout);
         ctx.exit = Scan(*o, std::cout, std::cerr);
     });
 }

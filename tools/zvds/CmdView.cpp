@@ -16,6 +16,7 @@
 #include "Instrument.h"
 #include "Interrupt.h"
 #include "LiveCapture.h"
+#include "OpenFailure.h"
 #include "ViewServer.h"
 #include "VisaSetup.h"
 
@@ -31,18 +32,6 @@ struct ViewOptions {
     double interval = 0.2;
     bool open = false;
 };
-
-// "example" from ".../libdso_example.so" or "...\dso_example.dll".
-std::string FamilyOf(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") + 1);
-    name = name.substr(0, name.find('.'));
-    for (const char* prefix : {"lib", "dso_"}) {
-        if (name.compare(0, std::string(prefix).size(), prefix) == 0) {
-            name = name.substr(std::string(prefix).size());
-        }
-    }
-    return name;
-}
 
 void OpenBrowser(const std::string& url) {
     // The URL is ours (digits and punctuation only), so it needs no quoting.
@@ -77,14 +66,15 @@ private:
 };
 
 int RunView(const ViewOptions& o, const Context& ctx) {
-    auto plugin = PreparePlugin(ctx, o.plugin);
+    int status = kOk;
+    auto plugin = PreparePlugin(ctx, o.plugin, status);
     if (!plugin) {
-        return kInstrumentFailure;
+        return status;
     }
     int32_t result = 0;
     Session session(*plugin, o.address, result);
     if (!session.IsOpen()) {
-        std::cerr << "zvds: " << plugin->Message(result, o.address) << "\n";
+        ReportOpenFailure(*plugin, o.address, result, ctx);
         return kInstrumentFailure;
     }
     const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
@@ -123,13 +113,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     std::mutex quitMutex;
     std::condition_variable quitWake;
     bool quit = false;
-    const Family* family = FamilyOfPlugin(plugin->Path());
-    ViewLabel label{family ? family->shortName : FamilyOf(plugin->Path()),
-                    family ? family->familyName : plugin->Path(),
-                    family ? family->fullScale : kUnknownFullScale,
-                    plugin->Path(),
-                    o.address,
-                    offered};
+    const ViewLabel label{DescribeSource(plugin->Path(), o.address), offered};
     ViewServer server(live, label, [&] {
         std::lock_guard<std::mutex> lock(quitMutex);
         quit = true;
@@ -150,8 +134,8 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     for (const zhost::ChannelInfo& c : channels) {
         names += (names.empty() ? "" : " ") + c.name;
     }
-    std::cout << "zvds view: " << label.family << " " << o.address << " " << names << " at " << url
-              << std::endl;
+    std::cout << "zvds view: " << label.source.plugin << " " << o.address << " " << names << " at "
+              << url << std::endl;
     if (o.open) {
         OpenBrowser(url);
     }

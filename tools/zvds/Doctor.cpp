@@ -156,12 +156,15 @@ int Doctor(std::ostream& out, zhost::VisaChoice choice) {
     out << "registry store: " << StoreLocation() << "\n    "
         << (writable ? "writable" : "not writable: " + reason) << "\n";
 
-    out << "plug-ins beside the tool (" << zhost::ProgramDirectory() << "):\n";
-    for (const KnownPlugin& p : PluginsBesideTool()) {
+    out << "plug-ins by short name, looked for in " << ShortNameFolders() << ":\n";
+    for (const KnownPlugin& p : ShortNamedPlugins()) {
         std::string error;
-        const bool loads = Loads(p.path, error);
+        const bool loads = p.found && Loads(p.path, error);
         out << "  " << p.name << "  " << p.path << "\n    "
-            << (loads ? "loads" : "does not load: " + error) << "\n";
+            << (loads     ? "loads"
+                : p.found ? "does not load: " + error
+                          : "not found")
+            << "\n";
         status = loads ? status : 1;
     }
 

@@ -1,22 +1,69 @@
 #include "Families.h"
 
+#include <cctype>
+
+#include "KnownPlugins.h"
+
 namespace zvds_tool {
 
+namespace {
+
+bool SameWithoutCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
 const Family* FamilyOfPlugin(const std::string& path) {
-    std::string base = path.substr(path.find_last_of("/\\") + 1);
-    const size_t dot = base.find('.');
-    if (dot != std::string::npos) {
-        base.resize(dot);
-    }
-    if (base.rfind("lib", 0) == 0) {
-        base.erase(0, 3);
-    }
+    const std::string stem = PluginStem(path);
     for (const Family& f : zvds_families::kFamilies) {
-        if (base == f.target) {
+        if (stem == f.target) {
             return &f;
         }
     }
     return nullptr;
+}
+
+const Family* FamilyOfShortName(const std::string& name) {
+    for (const Family& f : zvds_families::kFamilies) {
+        if (SameWithoutCase(name, f.shortName)) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+std::string ShortNames() {
+    std::string names;
+    for (const Family& family : zvds_families::kFamilies) {
+        names += (names.empty() ? "" : ", ") + std::string(family.shortName);
+    }
+    return names;
+}
+
+CaptureSource DescribeSource(const std::string& pluginPath, const std::string& address) {
+    CaptureSource source;
+    source.file = FileName(pluginPath);
+    source.address = address;
+    if (const Family* family = FamilyOfPlugin(pluginPath)) {
+        source.plugin = family->shortName;
+        source.family = family->familyName;
+        source.fullScale = family->fullScale;
+    } else {
+        source.plugin = PluginStem(pluginPath);
+    }
+    return source;
 }
 
 }  // namespace zvds_tool

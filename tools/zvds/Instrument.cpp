@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include "Families.h"
 #include "Locations.h"
@@ -9,30 +10,27 @@
 
 namespace zvds_tool {
 
-std::string PluginFileName(const std::string& shortName) {
-#if defined(_WIN32)
-    return "dso_" + shortName + ".dll";
-#else
-    return "libdso_" + shortName + ".so";
-#endif
-}
-
-std::string ResolvePlugin(const std::string& name) {
-    if (const Family* family = zvds_families::FindFamily(name.c_str())) {
-        return zhost::PluginPath(family->fileName);
+PluginChoice ResolvePlugin(const std::string& name) {
+    if (const Family* family = FamilyOfShortName(name)) {
+        return PluginChoice{zhost::PluginPath(family->fileName), ""};
     }
     // Family names may contain a slash ("Acme X100/X200 Series"): look them up
     // before taking the name for a path.
     for (const RegisteredPlugin& r : RegisteredPlugins()) {
         if (r.family == name) {
-            return r.path;
+            return PluginChoice{r.path, ""};
         }
     }
-    return name;
+    // A file: named with a folder or an extension, or there.
+    if (name.find_first_of("/\\.") != std::string::npos || std::ifstream(name).good()) {
+        return PluginChoice{name, ""};
+    }
+    return PluginChoice{"", "unknown plug-in '" + name + "': give a short name (" + ShortNames() +
+                                "), a registered family name (zvds plugins) or a plug-in file"};
 }
 
-std::unique_ptr<zhost::PluginLibrary> LoadPlugin(const std::string& name, std::string& error) {
-    return zhost::PluginLibrary::Load(ResolvePlugin(name), error);
+std::unique_ptr<zhost::PluginLibrary> LoadPlugin(const std::string& path, std::string& error) {
+    return zhost::PluginLibrary::Load(path, error);
 }
 
 bool StartBench(std::string& error) {

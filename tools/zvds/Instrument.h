@@ -12,14 +12,17 @@
 
 namespace zvds_tool {
 
-// "dso_<name>.dll" or "libdso_<name>.so".
-std::string PluginFileName(const std::string& shortName);
+// What a PLUGIN argument names: a short name (any case), a registered family
+// name, or a plug-in file. `path` is empty when it is none of them, and
+// `error` then says so with the valid short names (a usage error).
+struct PluginChoice {
+    std::string path;
+    std::string error;
+};
+PluginChoice ResolvePlugin(const std::string& name);
 
-// A short name, a registered family name, or else a file path.
-std::string ResolvePlugin(const std::string& name);
-
-// Null with `error` set when the plug-in does not load.
-std::unique_ptr<zhost::PluginLibrary> LoadPlugin(const std::string& name, std::string& error);
+// Null with `error` set when the plug-in file does not load.
+std::unique_ptr<zhost::PluginLibrary> LoadPlugin(const std::string& path, std::string& error);
 
 // Loads the simulated VISA library so that plug-ins loaded afterwards bind it.
 bool StartBench(std::string& error);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Families.h"
+#include "Locations.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
 
@@ -29,19 +30,20 @@ bool SameFile(std::string a, std::string b) {
 
 }  // namespace
 
-std::vector<KnownPlugin> PluginsBesideTool() {
+std::vector<KnownPlugin> ShortNamedPlugins() {
     std::vector<KnownPlugin> plugins;
     for (const Family& family : zvds_families::kFamilies) {
-        plugins.push_back(KnownPlugin{family.shortName,
-                                      zhost::ProgramDirectory() + "/" + family.fileName, false});
+        const std::string path = zhost::PluginPath(family.fileName);
+        plugins.push_back(
+            KnownPlugin{family.shortName, family.familyName, path, false, Exists(path)});
     }
     return plugins;
 }
 
 std::vector<KnownPlugin> KnownPlugins() {
     std::vector<KnownPlugin> plugins;
-    for (const KnownPlugin& p : PluginsBesideTool()) {
-        if (Exists(p.path)) {
+    for (const KnownPlugin& p : ShortNamedPlugins()) {
+        if (p.found) {
             plugins.push_back(p);
         }
     }
@@ -51,10 +53,18 @@ std::vector<KnownPlugin> KnownPlugins() {
             listed = listed || SameFile(p.path, r.path);
         }
         if (!listed) {
-            plugins.push_back(KnownPlugin{r.family, r.path, true});
+            plugins.push_back(KnownPlugin{r.family, r.family, r.path, true, Exists(r.path)});
         }
     }
     return plugins;
+}
+
+std::string ShortNameFolders() {
+    std::string text;
+    for (const std::string& folder : zhost::PluginDirectories()) {
+        text += (text.empty() ? "" : ", then ") + folder;
+    }
+    return text;
 }
 
 std::string PluginStem(const std::string& path) {

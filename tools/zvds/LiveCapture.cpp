@@ -9,8 +9,6 @@ namespace zvds_tool {
 
 namespace {
 
-// Enough for a page that saves what it shows while the reader goes on.
-const size_t kKeptCaptures = 16;
 // The capture rate is measured over this many captures.
 const size_t kRateWindow = 10;
 
@@ -152,33 +150,33 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
     auto capture = std::make_shared<Snapshot>();
     capture->number = number;
     capture->time = UtcNow();
-    int32_t result = 0;
-    std::string failedChannel;
+    // Every channel is tried: one that fails does not hide the others.
+    bool anyRead = false;
+    std::string error;
     for (const zhost::ChannelInfo& channel : m_setup.channels) {
         Trace trace;
-        result = ReadTrace(*m_setup.plugin, m_setup.handle, channel, trace);
-        if (result != 0) {
-            failedChannel = channel.name;
-            break;
+        const int32_t result = ReadTrace(*m_setup.plugin, m_setup.handle, channel, trace);
+        std::string message;
+        if (result == 0) {
+            anyRead = true;
+        } else {
+            trace.samples.clear();
+            message = m_setup.plugin->Message(result, m_setup.address);
+            error += (error.empty() ? "" : "; ") + ("reading " + channel.name + ": " + message);
         }
         capture->traces.push_back(std::move(trace));
+        capture->errors.push_back(std::move(message));
     }
-    std::string error;
-    if (result != 0) {
-        error =
-            "reading " + failedChannel + ": " + m_setup.plugin->Message(result, m_setup.address);
-        if (m_setup.onFailure) {
-            m_setup.onFailure(error);
-        }
+    if (!error.empty() && m_setup.onFailure) {
+        m_setup.onFailure(error);
     }
     lock.lock();
     m_reading = false;
-    if (result == 0) {
+    if (anyRead) {
         m_state.captures = number;
-        m_state.error.clear();
         m_state.latest = capture;
         m_kept.push_back(capture);
-        if (m_kept.size() > kKeptCaptures) {
+        if (m_kept.size() > kKept) {
             m_kept.pop_front();
         }
         m_times.push_back(std::chrono::steady_clock::now());
@@ -187,10 +185,11 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
         }
         const double span = std::chrono::duration<double>(m_times.back() - m_times.front()).count();
         m_state.rate = m_times.size() > 1 && span > 0 ? (m_times.size() - 1) / span : 0;
-    } else {
-        ++m_state.failures;
-        m_state.error = error;
     }
+    if (!error.empty()) {
+        ++m_state.failures;
+    }
+    m_state.error = error;
     Changed();
 }
 

@@ -19,11 +19,13 @@
 
 namespace zvds_tool {
 
-// One set of traces read together.
+// One set of traces read together. A channel that failed keeps its place
+// with no samples and the plug-in's message in `errors`.
 struct Snapshot {
-    uint64_t number = 0;  // 1 for the first capture that succeeded
+    uint64_t number = 0;  // 1 for the first capture in which a channel was read
     std::string time;     // UTC, ISO 8601 with milliseconds
     std::vector<Trace> traces;
+    std::vector<std::string> errors;  // one per trace, "" when read
 };
 
 // What a watcher sees: the reader's state, changed by every capture, failure,
@@ -32,14 +34,18 @@ struct LiveState {
     uint64_t serial = 0;
     bool running = false;
     uint64_t captures = 0;
-    uint64_t failures = 0;
-    double rate = 0;    // captures per second, over the last few
-    std::string error;  // the last failed read's message; empty after a good one
+    uint64_t failures = 0;  // reads in which a channel failed
+    double rate = 0;        // captures per second, over the last few
+    std::string error;      // the last read's failures; empty when every channel was read
     std::shared_ptr<const Snapshot> latest;
 };
 
 class LiveCapture {
 public:
+    // The captures kept: enough for a page that saves what it shows while the
+    // reader goes on.
+    static constexpr size_t kKept = 16;
+
     struct Setup {
         const zhost::PluginLibrary* plugin = nullptr;
         int32_t handle = 0;
@@ -47,7 +53,7 @@ public:
         std::vector<zhost::ChannelInfo> channels;
         double interval = 0.2;
         bool moveBench = false;  // the simulated bench: its signals move per capture
-        // Called on the reader's thread with each failed read's message.
+        // Called on the reader's thread with the failures of each read in which a channel failed.
         std::function<void(const std::string&)> onFailure;
     };
 

@@ -4,13 +4,19 @@
 
 #if defined(_WIN32)
 #include <io.h>
-#define StandardErrorIsTerminal() (_isatty(_fileno(stderr)) != 0)
 #else
 #include <unistd.h>
-#define StandardErrorIsTerminal() (isatty(STDERR_FILENO) != 0)
 #endif
 
 namespace zvds_tool {
+
+bool IsTerminal(FILE* stream) {
+#if defined(_WIN32)
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
 
 namespace {
 
@@ -44,7 +50,7 @@ std::string ProgressLine(int done, int total, double elapsedSeconds) {
 
 Progress::Progress(int total)
     : m_total(total),
-      m_shown(total > 1 && StandardErrorIsTerminal()),
+      m_shown(total > 1 && IsTerminal(stderr)),
       m_start(std::chrono::steady_clock::now()) {}
 
 void Progress::Update(int done) {

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace zvds_tool {
+
+// Whether `stream` (stdout, stderr) is a terminal rather than a file or pipe.
+bool IsTerminal(FILE* stream);
 
 class Progress {
 public:

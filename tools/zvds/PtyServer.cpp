@@ -42,7 +42,25 @@ struct LineApi {
     void (*in)(void*, const char*, size_t) = nullptr;
     size_t (*out)(void*, char*, size_t) = nullptr;
     void (*close)(void*) = nullptr;
+    size_t (*rowCount)() = nullptr;
+    const char* (*rowField)(size_t, const char*) = nullptr;
 };
+
+// The command that reads the served instrument: its plug-in and first
+// channel from the bench's row, over pyvisa-py as COM1 on this device.
+std::string UsageLine(const LineApi& api, const std::string& address, const char* device) {
+    std::string plugin = "PLUGIN", channel = "CHANNEL";
+    const size_t rows = api.rowCount ? api.rowCount() : 0;
+    for (size_t i = 0; i < rows && api.rowField; ++i) {
+        const char* at = api.rowField(i, "address");
+        if (at != nullptr && address == at) {
+            plugin = api.rowField(i, "plugin");
+            channel = api.rowField(i, "channel");
+        }
+    }
+    return std::string("ZVDS_SERIAL_1=") + device + " zvds read " + plugin + " COM1 " + channel +
+           " --visa pyvisa";
+}
 
 bool BindSimulator(LineApi& api, std::string& error) {
     // Loaded at run time like every other use of the simulator; nothing of it
@@ -59,6 +77,10 @@ bool BindSimulator(LineApi& api, std::string& error) {
     api.out = reinterpret_cast<decltype(api.out)>(zhost::FindSymbol(library, "zsim_ServedLineOut"));
     api.close =
         reinterpret_cast<decltype(api.close)>(zhost::FindSymbol(library, "zsim_CloseServedLine"));
+    api.rowCount =
+        reinterpret_cast<decltype(api.rowCount)>(zhost::FindSymbol(library, "zsim_DemoRowCount"));
+    api.rowField =
+        reinterpret_cast<decltype(api.rowField)>(zhost::FindSymbol(library, "zsim_DemoRowField"));
     if (!api.open || !api.in || !api.out || !api.close) {
         error = "the simulator cannot serve instruments on a line";
         return false;
@@ -123,7 +145,10 @@ int ServeOnPty(const std::string& address, int terminator, std::ostream& out, st
     action.sa_handler = Stop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // The device first, alone on its line, for scripts; then how to use it.
     out << name << std::endl;
+    out << "serving " << address << " on " << name << " until Ctrl-C; read it with:\n  "
+        << UsageLine(api, address, name) << std::endl;
 
     char buffer[65536];
     int status = kOk;
@@ -151,7 +176,8 @@ int ServeOnPty(const std::string& address, int terminator, std::ostream& out, st
     close(device);
     close(master);
     api.close(line);
-    return status;
+    // Ended by a signal, as read and view are: 130.
+    return status == kOk ? kInterrupted : status;
 }
 
 }  // namespace zvds_tool

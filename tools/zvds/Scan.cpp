@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "Families.h"
 #include "Instrument.h"
 #include "KnownPlugins.h"
+#include "OpenFailure.h"
 #include "PluginLibrary.h"
 #include "Trace.h"
 #include "TranslateAddress.h"
 #include "VisaFind.h"
 #include "VisaLibrary.h"
+#include "VisaProbe.h"
+#include "VisaStatus.h"
 
 namespace zvds_tool {
 
@@ -22,6 +26,7 @@ const char kSearch[] = "?*::INSTR";
 
 struct Identified {
     const KnownPlugin* plugin;
+    std::string model;  // from the family's identification query; "" when unknown
     std::vector<zhost::ChannelInfo> channels;
 };
 
@@ -35,12 +40,6 @@ struct Loaded {
     KnownPlugin plugin;
     std::unique_ptr<zhost::PluginLibrary> library;
 };
-
-std::string StatusText(ViStatus status) {
-    char text[16];
-    snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(status));
-    return text;
-}
 
 // The resources the VISA library finds; false when it cannot be asked.
 bool Search(std::vector<std::string>& resources, std::ostream& err) {
@@ -64,7 +63,7 @@ bool Search(std::vector<std::string>& resources, std::ostream& err) {
     ViSession rm = 0;
     ViStatus status = openRM(&rm);
     if (status < 0) {
-        err << "zvds: viOpenDefaultRM failed with " << StatusText(status) << "\n";
+        err << "zvds: viOpenDefaultRM failed with " << zhost::VisaStatusName(status) << "\n";
         return false;
     }
     ViFindList list = 0;
@@ -76,7 +75,7 @@ bool Search(std::vector<std::string>& resources, std::ostream& err) {
         return true;  // nothing connected
     }
     if (status < 0) {
-        err << "zvds: viFindRsrc failed with " << StatusText(status) << "\n";
+        err << "zvds: viFindRsrc failed with " << zhost::VisaStatusName(status) << "\n";
         close(rm);
         return false;
     }
@@ -89,19 +88,44 @@ bool Search(std::vector<std::string>& resources, std::ostream& err) {
     return true;
 }
 
-// Every plug-in on the target's address. A plug-in that does not identify
-// the instrument may still have handed out a session: it is closed.
-void TryAll(Target& target, const std::vector<Loaded>& plugins) {
-    for (const Loaded& p : plugins) {
-        int32_t result = 0;
-        Session session(*p.library, target.address, result);
-        if (session.IsOpen()) {
-            target.identified.push_back(
-                Identified{&p.plugin, p.library->Channels(session.Handle(), result)});
-        }
+// How long the tool waits for the model's name: an instrument that has just
+// identified itself answers at once.
+constexpr uint32_t kModelTimeoutMs = 2000;
+
+std::string ModelAt(const Target& target, const KnownPlugin& plugin) {
+    const Family* family = FamilyOfPlugin(plugin.path);
+    if (family == nullptr || family->identityQuery[0] == '\0') {
+        return "";
     }
+    std::string answer;
+    zhost::ProbeQuery(target.resource, family->identityQuery, kModelTimeoutMs, answer);
+    return ModelOf(answer, family->identityQuery);
 }
 
+// Every plug-in on the target's address. A plug-in that does not identify
+// the instrument may still have handed out a session: it is closed.
+void TryAll(Target& target, const std::vector<Loaded>& plugins, bool live, std::ostream& err) {
+    for (size_t i = 0; i < plugins.size(); ++i) {
+        const Loaded& p = plugins[i];
+        if (live) {
+            err << "\r\033[K  " << target.address << ": trying " << p.plugin.name << " (" << i + 1
+                << " of " << plugins.size() << ")" << std::flush;
+        }
+        int32_t result = 0;
+        std::vector<zhost::ChannelInfo> channels;
+        {
+            Session session(*p.library, target.address, result);
+            if (!session.IsOpen()) {
+                continue;
+            }
+            channels = p.library->Channels(session.Handle(), result);
+        }
+        target.identified.push_back(Identified{&p.plugin, ModelAt(target, p.plugin), channels});
+    }
+    if (live) {
+        err << "\r\033[K" << std::flush;
+    }
+}
 void WriteJson(const std::vector<Target>& targets, std::ostream& out) {
     out << "[";
     for (size_t t = 0; t < targets.size(); ++t) {
@@ -111,7 +135,9 @@ void WriteJson(const std::vector<Target>& targets, std::ostream& out) {
         for (size_t i = 0; i < target.identified.size(); ++i) {
             const Identified& id = target.identified[i];
             out << (i ? ", " : "") << "{\"plugin\": " << JsonString(id.plugin->name)
+                << ", \"family\": " << JsonString(id.plugin->family)
                 << ", \"path\": " << JsonString(id.plugin->path)
+                << ", \"model\": " << JsonString(id.model)
                 << ", \"registered\": " << (id.plugin->registered ? "true" : "false")
                 << ", \"channels\": [";
             for (size_t c = 0; c < id.channels.size(); ++c) {
@@ -129,31 +155,44 @@ std::string Padded(const std::string& text, size_t width) {
     return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
 }
 
-void WriteTable(const std::vector<Target>& targets, std::ostream& out) {
-    size_t addressWidth = 9, resourceWidth = 10, pluginWidth = 9;
+struct Widths {
+    size_t address = 9, resource = 18, plugin = 9, model = 12;
+};
+
+// Wide enough for every row (the table written at the end).
+Widths WidthsFor(const std::vector<Target>& targets) {
+    Widths w;
+    w.resource = 10;
     for (const Target& t : targets) {
-        addressWidth = std::max(addressWidth, t.address.size() + 2);
-        resourceWidth = std::max(resourceWidth, t.resource.size() + 2);
+        w.address = std::max(w.address, t.address.size() + 2);
+        w.resource = std::max(w.resource, t.resource.size() + 2);
         for (const Identified& id : t.identified) {
-            pluginWidth = std::max(pluginWidth, id.plugin->name.size() + 2);
+            w.plugin = std::max(w.plugin, id.plugin->name.size() + 2);
+            w.model = std::max(w.model, id.model.size() + 2);
         }
     }
-    out << Padded("address", addressWidth) << Padded("resource", resourceWidth)
-        << Padded("plug-in", pluginWidth) << "channels\n";
-    for (const Target& t : targets) {
-        const std::string head =
-            Padded(t.address, addressWidth) + Padded(t.resource, resourceWidth);
-        if (t.identified.empty()) {
-            out << head << "(no plug-in identifies it)\n";
-        }
-        for (const Identified& id : t.identified) {
-            out << head << Padded(id.plugin->name, pluginWidth);
-            for (size_t c = 0; c < id.channels.size(); ++c) {
-                out << (c ? " " : "") << id.channels[c].name;
-            }
-            out << "\n";
-        }
+    return w;
+}
+
+void WriteHeader(const Widths& w, std::ostream& out) {
+    out << Padded("address", w.address) << Padded("resource", w.resource)
+        << Padded("plug-in", w.plugin) << Padded("model", w.model) << "channels\n";
+}
+
+void WriteRows(const Target& t, const Widths& w, std::ostream& out) {
+    const std::string head = Padded(t.address, w.address) + Padded(t.resource, w.resource);
+    if (t.identified.empty()) {
+        out << head << "(no plug-in identifies it)\n";
     }
+    for (const Identified& id : t.identified) {
+        out << head << Padded(id.plugin->name, w.plugin)
+            << Padded(id.model.empty() ? "-" : id.model, w.model);
+        for (size_t c = 0; c < id.channels.size(); ++c) {
+            out << (c ? " " : "") << id.channels[c].name;
+        }
+        out << "\n";
+    }
+    out << std::flush;
 }
 
 }  // namespace
@@ -188,6 +227,11 @@ int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err) {
             err << "zvds: " << error << "\n";
         }
     }
+    if (plugins.empty()) {
+        err << "zvds: no plug-in to try: none found in " << ShortNameFolders()
+            << " loads, nor any registered one (zvds doctor says why)\n";
+        return 1;
+    }
     std::vector<Target> targets;
     if (request.addresses.empty()) {
         std::vector<std::string> resources;
@@ -202,15 +246,27 @@ int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err) {
             targets.push_back(Target{address, zvds::TranslateAddress(address, 0), {}});
         }
     }
+    const bool live = request.live && !request.json;
+    const Widths liveWidths;
+    if (live && !targets.empty()) {
+        WriteHeader(liveWidths, out);
+    }
     for (Target& target : targets) {
-        TryAll(target, plugins);
+        TryAll(target, plugins, live, err);
+        if (live) {
+            WriteRows(target, liveWidths, out);
+        }
     }
     if (request.json) {
         WriteJson(targets, out);
     } else if (targets.empty()) {
         out << "no resources found\n";
-    } else {
-        WriteTable(targets, out);
+    } else if (!live) {
+        const Widths widths = WidthsFor(targets);
+        WriteHeader(widths, out);
+        for (const Target& target : targets) {
+            WriteRows(target, widths, out);
+        }
     }
     int status = 0;
     for (const Target& target : targets) {

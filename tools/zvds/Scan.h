@@ -12,10 +12,14 @@ namespace zvds_tool {
 struct ScanRequest {
     std::vector<std::string> addresses;  // tried as they are; empty: search
     bool json = false;
+    // A line per address as soon as it is tried, and what is being tried on
+    // `err` (a person at a terminal): else the table at the end.
+    bool live = false;
 };
 
 // Writes the table (or JSON) to `out` and problems to `err`. 0, or 1 when
-// VISA cannot be searched or a given address is identified by no plug-in.
+// there is no plug-in, VISA cannot be searched or a given address is
+// identified by no plug-in.
 int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err);
 
 // The address a host gives for a resource: "DEV5" for "GPIB0::5::INSTR",

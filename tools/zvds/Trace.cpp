@@ -34,15 +34,44 @@ std::string XmlText(const std::string& text) {
 }
 }  // namespace
 
-void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLabel& label) {
-    // 10 x 8 divisions of 80; room for the code labels on the left, the title
-    // above, the index labels and one legend line per channel below.
-    const int left = 84, top = 84, width = 800, height = 640, division = 80;
+std::vector<size_t> RoundTicks(size_t last, size_t wanted) {
+    std::vector<size_t> ticks;
+    if (wanted == 0) {
+        wanted = 1;
+    }
+    size_t step = 1;
+    for (size_t power = 1;; power *= 10) {
+        step = power;
+        if (last / step <= wanted) {
+            break;
+        }
+        step = 2 * power;
+        if (last / step <= wanted) {
+            break;
+        }
+        step = 5 * power;
+        if (last / step <= wanted) {
+            break;
+        }
+    }
+    for (size_t value = 0; value <= last; value += step) {
+        ticks.push_back(value);
+    }
+    return ticks;
+}
+
+void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
+              const std::string& time, const std::vector<std::string>* errors) {
+    const uint32_t fullScale = source.fullScale;
+    // 10 x 8 divisions of 80; room for the code labels and the axis title on
+    // the left, the title above, the index labels and one legend line per
+    // channel below.
+    const int left = 104, top = 84, width = 800, height = 640, division = 80;
     const int bottom = top + height;
     const int total = left + width + 28;
     const int legendTop = bottom + 76;
     const int totalHeight = legendTop + 26 * static_cast<int>(traces.size()) + 12;
-    const double scale = label.fullScale > 0 ? label.fullScale : 1;
+    const double scale = fullScale > 0 ? fullScale : 1;
     char text[256];
     snprintf(text, sizeof(text),
              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 "
@@ -51,10 +80,10 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLab
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << text;
     out << "<rect width=\"100%\" height=\"100%\" fill=\"#101820\"/>\n";
     out << "<text x=\"" << left << "\" y=\"32\" font-size=\"22\" font-weight=\"bold\" "
-        << "fill=\"#e8eef4\">" << XmlText(label.family) << " \u00b7 " << XmlText(label.address)
-        << "</text>\n";
-    out << "<text x=\"" << left << "\" y=\"60\" fill=\"#b0bcc8\">" << XmlText(label.time)
-        << " \u00b7 " << XmlText(label.plugin) << "</text>\n";
+        << "fill=\"#e8eef4\">" << XmlText(source.family.empty() ? source.plugin : source.family)
+        << " \u00b7 " << XmlText(source.address) << "</text>\n";
+    out << "<text x=\"" << left << "\" y=\"60\" fill=\"#b0bcc8\">" << XmlText(time) << " \u00b7 "
+        << XmlText(source.file) << "</text>\n";
 
     out << "<g stroke=\"#3a4a58\" stroke-width=\"1\">\n";
     for (int i = 0; i <= 10; ++i) {
@@ -73,22 +102,27 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLab
     for (const Trace& t : traces) {
         points = std::max(points, t.samples.size());
     }
-    // Sample index at each division; the last one is the last sample.
+    // Sample indexes at round numbers, each at its own place along the bottom.
     out << "<g class=\"index-ticks\" fill=\"#b0bcc8\" text-anchor=\"middle\">\n";
-    for (int i = 0; i <= 10; ++i) {
-        const size_t index = points > 1 ? ((points - 1) * static_cast<size_t>(i) + 5) / 10 : 0;
-        out << "<text x=\"" << left + i * division << "\" y=\"" << bottom + 26 << "\">" << index
-            << "</text>\n";
+    const size_t last = points > 1 ? points - 1 : 0;
+    for (size_t index : RoundTicks(last, 10)) {
+        const double x = left + (last > 0 ? width * static_cast<double>(index) / last : 0.0);
+        snprintf(text, sizeof(text), "<text x=\"%.1f\" y=\"%d\">%zu</text>\n", x, bottom + 26,
+                 index);
+        out << text;
     }
     out << "</g>\n";
     out << "<text x=\"" << left + width / 2 << "\" y=\"" << bottom + 52
         << "\" fill=\"#b0bcc8\" text-anchor=\"middle\">sample index (" << points
         << " points)</text>\n";
+    // The codes' axis title, up the left edge.
+    out << "<text class=\"code-title\" x=\"28\" y=\"" << top + height / 2
+        << "\" fill=\"#b0bcc8\" text-anchor=\"middle\" transform=\"rotate(-90 28 "
+        << top + height / 2 << ")\">code (0.." << fullScale << ")</text>\n";
     // Codes up the side, from the family's table.
     out << "<g class=\"code-ticks\" fill=\"#b0bcc8\" text-anchor=\"end\">\n";
     for (int i = 0; i <= 8; ++i) {
-        const unsigned code =
-            static_cast<unsigned>((label.fullScale * static_cast<uint64_t>(i) + 4) / 8);
+        const unsigned code = static_cast<unsigned>((fullScale * static_cast<uint64_t>(i) + 4) / 8);
         out << "<text x=\"" << left - 10 << "\" y=\"" << bottom - i * division + 6 << "\">" << code
             << "</text>\n";
     }
@@ -118,12 +152,14 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLab
         out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8] << "\">"
             << XmlText(t.channel);
         if (t.samples.empty()) {
-            out << "  no data";
+            const bool said = errors != nullptr && c < errors->size() && !(*errors)[c].empty();
+            out << (said ? "  not read: " + XmlText((*errors)[c]) : std::string("  no data"));
         } else {
             const auto range = std::minmax_element(t.samples.begin(), t.samples.end());
-            out << "  min " << *range.first << "  max " << *range.second;
+            out << "  min " << *range.first << "  max " << *range.second << "  (of 0.." << fullScale
+                << ")";
         }
-        out << "  (of 0.." << label.fullScale << ")</text>\n";
+        out << "</text>\n";
     }
     out << "</g>\n</svg>\n";
 }

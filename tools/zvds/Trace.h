@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Families.h"
+
 namespace zvds_tool {
 
 struct Trace {
@@ -14,18 +16,18 @@ struct Trace {
     std::vector<uint16_t> samples;
 };
 
-struct PlotLabel {
-    std::string family;  // the plug-in's family name (or its file name when unknown)
-    std::string plugin;  // the plug-in file
-    std::string address;
-    std::string time;    // when the capture was taken, ISO 8601 UTC
-    uint32_t fullScale;  // the family's highest code: the top of the graticule
-};
+// A scope screen: 10 x 8 graticule over the source's code scale (its
+// highest code at the top), sample-index ticks at round numbers along the
+// bottom, codes up the side with the axis' title, one colour and path per
+// channel, and a legend with each channel's minimum and maximum (or why it
+// was not read: `errors`, one per trace, "" where it was). `time`: when the
+// capture was taken, ISO 8601 UTC.
+void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
+              const std::string& time, const std::vector<std::string>* errors = nullptr);
 
-// A scope screen: 10 x 8 graticule with sample-index ticks along the bottom
-// and the code scale up the side, one colour and path per channel, and a
-// legend with each channel's minimum and maximum.
-void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const PlotLabel& label);
+// Round tick values (1, 2 or 5 times a power of ten apart) from 0 to `last`,
+// about `wanted` of them.
+std::vector<size_t> RoundTicks(size_t last, size_t wanted);
 
 // A single line of block characters, `width` wide, for the terminal; the
 // full height is `fullScale`.

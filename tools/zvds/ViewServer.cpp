@@ -1,13 +1,14 @@
 #include "ViewServer.h"
 
-#include <httplib.h>
-
 #include <atomic>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
+#include "BoundedServer.h"
 #include "CaptureWriter.h"
+#include "ViewGuard.h"
 #include "WebFiles.h"
 
 namespace zvds_tool {
@@ -16,97 +17,179 @@ namespace {
 
 using nlohmann::json;
 
-// The pages that watch at once: each event stream holds one worker.
-const size_t kWorkers = 32;
+// The pages that watch at once: each holds its event stream's connection.
+const int kPages = 32;
+// Four times as many connections: the pages' other requests and scripts
+// always find room beside the event streams. A request must arrive whole
+// within 5 s; headers up to 8 kB, a body (the API takes none) up to 4 kB.
+const BoundedServer::Limits kLimits{4 * kPages, std::chrono::seconds(5), 8192, 4096,
+                                    std::chrono::seconds(5)};
+
+// The page's scripts come from the page's own files only; nothing may frame it.
+const httplib::Headers kSafetyHeaders = {
+    {"Content-Security-Policy",
+     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+    {"X-Frame-Options", "DENY"},
+    {"X-Content-Type-Options", "nosniff"},
+    {"Referrer-Policy", "no-referrer"},
+    {"Cross-Origin-Resource-Policy", "same-origin"},
+    {"Cache-Control", "no-store"}};
+
+// The source as every output names it: plug-in, family, file, address, scale.
+json SourceJson(const CaptureSource& source) {
+    return {{"plugin", source.plugin},
+            {"family", source.family},
+            {"file", source.file},
+            {"address", source.address},
+            {"scale", source.fullScale}};
+}
 
 json StateJson(const LiveState& state, const LiveCapture& live, const ViewLabel& label) {
     json channels = json::array();
     for (const zhost::ChannelInfo& c : live.Settings().channels) {
         channels.push_back(c.name);
     }
-    json out = {{"running", state.running},   {"captures", state.captures},
-                {"failures", state.failures}, {"rate", state.rate},
-                {"family", label.family},     {"address", label.address},
-                {"channels", channels},       {"interval", live.Settings().interval},
-                {"error", state.error}};
+    json out = SourceJson(label.source);
+    out.update({{"running", state.running},
+                {"captures", state.captures},
+                {"failures", state.failures},
+                {"rate", state.rate},
+                {"channels", channels},
+                {"interval", live.Settings().interval},
+                {"error", state.error}});
     if (state.latest) {
         out["capture"] = state.latest->number;
     }
     return out;
 }
 
+// A channel that failed has null samples and its message in "errors".
 json CaptureObject(const Snapshot& capture, const ViewLabel& label) {
-    json channels = json::array(), samples = json::array();
-    for (const Trace& t : capture.traces) {
+    json channels = json::array(), samples = json::array(), errors = json::object();
+    for (size_t i = 0; i < capture.traces.size(); ++i) {
+        const Trace& t = capture.traces[i];
         channels.push_back(t.channel);
-        samples.push_back(t.samples);
-    }
-    return {{"capture", capture.number}, {"time", capture.time},     {"family", label.family},
-            {"address", label.address},  {"scale", label.fullScale}, {"channels", channels},
-            {"samples", samples}};
-}
-
-void SendJson(httplib::Response& res, const json& body, int status = 200) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
-
-// The capture a request names with ?capture=N (one the page shows), or the latest.
-std::shared_ptr<const Snapshot> Requested(const httplib::Request& req, const LiveCapture& live) {
-    if (req.has_param("capture")) {
-        const std::string text = req.get_param_value("capture");
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-            text.size() > 18) {
-            return nullptr;
+        if (capture.errors[i].empty()) {
+            samples.push_back(t.samples);
+        } else {
+            samples.push_back(nullptr);
+            errors[t.channel] = capture.errors[i];
         }
-        return live.Find(std::stoull(text));
     }
-    return live.State().latest;
+    json out = {{"capture", capture.number}, {"time", capture.time}};
+    out.update(SourceJson(label.source));
+    out.update({{"channels", channels}, {"samples", samples}});
+    if (!errors.empty()) {
+        out["errors"] = errors;
+    }
+    return out;
+}
+
+// A plug-in's message may hold bytes that are not UTF-8: replaced, not thrown on.
+std::string Text(const json& body) {
+    return body.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void SendJson(httplib::Response& res, const json& body) {
+    res.set_content(Text(body), "application/json");
+}
+
+// The capture a request names with ?capture=N (one still kept: null when N
+// was never taken or has been dropped), or the latest. False when N is no
+// number.
+bool Requested(const httplib::Request& req, const LiveCapture& live,
+               std::shared_ptr<const Snapshot>& capture) {
+    if (!req.has_param("capture")) {
+        capture = live.State().latest;
+        return true;
+    }
+    const std::string text = req.get_param_value("capture");
+    uint64_t number = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || text[0] == '+' || parsed.ec != std::errc() ||
+        parsed.ptr != text.data() + text.size()) {
+        return false;
+    }
+    capture = live.Find(number);
+    return true;
 }
 
 }  // namespace
-
-std::string CaptureJson(const Snapshot& capture, const ViewLabel& label) {
-    return CaptureObject(capture, label).dump();
-}
 
 struct ViewServer::Impl {
     LiveCapture& live;
     ViewLabel label;
     std::function<void()> onQuit;
-    httplib::Server server;
+    ViewGuard guard;
+    BoundedServer server;
+    std::string index;  // the page, with this run's token
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<int> pages{0};
 
     Impl(LiveCapture& l, ViewLabel lb, std::function<void()> q)
-        : live(l), label(std::move(lb)), onQuit(std::move(q)) {}
+        : live(l),
+          label(std::move(lb)),
+          onQuit(std::move(q)),
+          server(kLimits, [this](const httplib::Request& req, httplib::Response& res) {
+              return guard.Check(req, res);
+          }) {}
 
     void Routes();
+    void Get(const std::string& path, httplib::Server::Handler handler);
+    // Every POST changes the reader's state.
+    void Post(const std::string& path, httplib::Server::Handler handler);
+    void SendState(httplib::Response& res) const;
     void Events(httplib::Response& res);
+    // Finds the capture a request names, or answers 400 or 404.
+    std::shared_ptr<const Snapshot> Named(const httplib::Request& req, httplib::Response& res);
     void Download(const httplib::Request& req, httplib::Response& res, bool svg);
 };
 
+void ViewServer::Impl::Get(const std::string& path, httplib::Server::Handler handler) {
+    guard.Allow(path, "GET", false);
+    server.Get(path, std::move(handler));
+}
+
+void ViewServer::Impl::Post(const std::string& path, httplib::Server::Handler handler) {
+    guard.Allow(path, "POST", true);
+    server.Post(path, std::move(handler));
+}
+
+void ViewServer::Impl::SendState(httplib::Response& res) const {
+    SendJson(res, StateJson(live.State(), live, label));
+}
+
 void ViewServer::Impl::Routes() {
+    server.set_default_headers(kSafetyHeaders);
     for (size_t i = 0; i < kWebFileCount; ++i) {
         const WebFile& file = kWebFiles[i];
-        auto serve = [&file](const httplib::Request&, httplib::Response& res) {
-            res.set_content(reinterpret_cast<const char*>(file.data), file.size,
-                            std::string(file.type) + "; charset=utf-8");
-        };
-        server.Get(file.path, serve);
+        const std::string type = std::string(file.type) + "; charset=utf-8";
         if (std::string(file.path) == "/index.html") {
-            server.Get("/", serve);
+            index.assign(reinterpret_cast<const char*>(file.data), file.size);
+            const size_t at = index.find(kTokenMeta);
+            if (at != std::string::npos) {
+                const std::string meta(kTokenMeta);
+                index.insert(at + meta.size() - 2, guard.Token());
+            }
+            auto serve = [this, type](const httplib::Request&, httplib::Response& res) {
+                res.set_content(index, type);
+            };
+            Get("/", serve);
+            Get(file.path, serve);
+        } else {
+            Get(file.path, [&file, type](const httplib::Request&, httplib::Response& res) {
+                res.set_content(reinterpret_cast<const char*>(file.data), file.size, type);
+            });
         }
     }
-    server.Get("/api/capture", [this](const httplib::Request& req, httplib::Response& res) {
-        const auto capture = Requested(req, live);
-        if (!capture) {
-            SendJson(res, {{"error", "no such capture"}}, 404);
-            return;
+    Get("/api/capture", [this](const httplib::Request& req, httplib::Response& res) {
+        if (const auto capture = Named(req, res)) {
+            SendJson(res, CaptureObject(*capture, label));
         }
-        SendJson(res, CaptureObject(*capture, label));
     });
-    server.Get("/api/channels", [this](const httplib::Request&, httplib::Response& res) {
+    Get("/api/channels", [this](const httplib::Request&, httplib::Response& res) {
         json offered = json::array();
         for (const zhost::ChannelInfo& c : label.offered) {
             bool reading = false;
@@ -115,46 +198,54 @@ void ViewServer::Impl::Routes() {
             }
             offered.push_back({{"name", c.name}, {"points", c.points}, {"reading", reading}});
         }
-        SendJson(res,
-                 {{"family", label.family}, {"address", label.address}, {"channels", offered}});
+        json answer = SourceJson(label.source);
+        answer["channels"] = offered;
+        SendJson(res, answer);
     });
-    server.Get("/api/status", [this](const httplib::Request&, httplib::Response& res) {
-        SendJson(res, StateJson(live.State(), live, label));
+    Get("/api/status", [this](const httplib::Request&, httplib::Response& res) {
+        json state = StateJson(live.State(), live, label);
+        state["pages"] = pages.load();
+        SendJson(res, state);
     });
-    server.Post("/api/run", [this](const httplib::Request&, httplib::Response& res) {
+    Get("/api/events", [this](const httplib::Request&, httplib::Response& res) { Events(res); });
+    Get("/capture.csv",
+        [this](const httplib::Request& req, httplib::Response& res) { Download(req, res, false); });
+    Get("/capture.svg",
+        [this](const httplib::Request& req, httplib::Response& res) { Download(req, res, true); });
+    Post("/api/run", [this](const httplib::Request&, httplib::Response& res) {
         live.Run();
-        SendJson(res, StateJson(live.State(), live, label));
+        SendState(res);
     });
-    server.Post("/api/stop", [this](const httplib::Request&, httplib::Response& res) {
+    Post("/api/stop", [this](const httplib::Request&, httplib::Response& res) {
         live.Stop();
-        SendJson(res, StateJson(live.State(), live, label));
+        SendState(res);
     });
-    server.Post("/api/single", [this](const httplib::Request&, httplib::Response& res) {
+    Post("/api/single", [this](const httplib::Request&, httplib::Response& res) {
         live.Single();
-        SendJson(res, StateJson(live.State(), live, label));
+        SendState(res);
     });
-    server.Post("/api/quit", [this](const httplib::Request&, httplib::Response& res) {
+    Post("/api/quit", [this](const httplib::Request&, httplib::Response& res) {
         SendJson(res, {{"quit", true}});
         onQuit();
-    });
-    server.Get("/api/events",
-               [this](const httplib::Request&, httplib::Response& res) { Events(res); });
-    server.Get("/capture.csv", [this](const httplib::Request& req, httplib::Response& res) {
-        Download(req, res, false);
-    });
-    server.Get("/capture.svg", [this](const httplib::Request& req, httplib::Response& res) {
-        Download(req, res, true);
     });
 }
 
 // One event per change: "capture" with the new capture and the state, or
 // "state" for a run, stop or failed read.
 void ViewServer::Impl::Events(httplib::Response& res) {
-    res.set_header("Cache-Control", "no-cache");
+    if (pages.fetch_add(1) >= kPages) {
+        pages.fetch_sub(1);
+        Refuse(res, 503,
+               std::to_string(kPages) +
+                   " pages watch already, the most zvds view serves; close one and reload");
+        res.set_header("Retry-After", "5");
+        return;
+    }
     auto seen = std::make_shared<uint64_t>(0);
     auto shown = std::make_shared<uint64_t>(0);
     res.set_chunked_content_provider(
-        "text/event-stream", [this, seen, shown](size_t, httplib::DataSink& sink) {
+        "text/event-stream",
+        [this, seen, shown](size_t, httplib::DataSink& sink) {
             // Wakes now and then to see whether the page went away or the tool ends.
             const LiveState state = live.WaitForChange(*seen, std::chrono::milliseconds(500));
             if (stopping || !sink.is_writable()) {
@@ -171,39 +262,55 @@ void ViewServer::Impl::Events(httplib::Response& res) {
                     *shown = state.latest->number;
                 }
                 message = std::string("event: ") + (fresh ? "capture" : "state") +
-                          "\ndata: " + data.dump() + "\n\n";
+                          "\ndata: " + Text(data) + "\n\n";
                 *seen = state.serial;
             }
             return sink.write(message.data(), message.size());
-        });
+        },
+        [this](bool) { pages.fetch_sub(1); });
+}
+
+std::shared_ptr<const Snapshot> ViewServer::Impl::Named(const httplib::Request& req,
+                                                        httplib::Response& res) {
+    std::shared_ptr<const Snapshot> capture;
+    if (!Requested(req, live, capture)) {
+        Refuse(res, 400, "?capture= takes a capture number");
+    } else if (!capture && !req.has_param("capture")) {
+        Refuse(res, 404, "no capture yet");
+    } else if (!capture) {
+        const LiveState state = live.State();
+        Refuse(res, 404,
+               "no capture " + req.get_param_value("capture") + ": the last " +
+                   std::to_string(LiveCapture::kKept) + " are kept, the latest is " +
+                   (state.latest ? std::to_string(state.latest->number) : "none yet"));
+    }
+    return capture;
 }
 
 void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& res, bool svg) {
-    const auto capture = Requested(req, live);
+    const auto capture = Named(req, res);
     if (!capture) {
-        SendJson(res, {{"error", "no such capture"}}, 404);
         return;
     }
     std::ostringstream out;
+    const CaptureSource& source = label.source;
     if (svg) {
-        WriteSvg(out, capture->traces,
-                 PlotLabel{label.familyName, label.plugin, label.address, capture->time,
-                           label.fullScale});
+        WriteSvg(out, capture->traces, source, capture->time, &capture->errors);
     } else {
         // The same text as zvds read's CSV of this one capture.
-        std::vector<std::string> names, errors(capture->traces.size());
+        std::vector<std::string> names;
         for (const Trace& t : capture->traces) {
             names.push_back(t.channel);
         }
-        CaptureWriter writer(Format::kCsv, label.plugin, label.familyName, label.address, names);
+        CaptureWriter writer(Format::kCsv, source, names);
         std::string text;
         writer.Begin(text);
         writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,
-                                         &capture->traces, &errors},
+                                         &capture->traces, &capture->errors},
                       text);
         out << text;
     }
-    const std::string name = label.family + "-" + label.address + "-" +
+    const std::string name = source.plugin + "-" + source.address + "-" +
                              std::to_string(capture->number) + (svg ? ".svg" : ".csv");
     res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
     res.set_content(out.str(), svg ? "image/svg+xml" : "text/csv");
@@ -211,17 +318,11 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
 
 ViewServer::ViewServer(LiveCapture& live, ViewLabel label, std::function<void()> onQuit)
     : m_impl(new Impl(live, std::move(label), std::move(onQuit))) {
-    m_impl->server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Only SO_REUSEADDR: the library's default SO_REUSEPORT would let a second
     // view bind the same busy port and split the requests with the first.
     m_impl->server.set_socket_options([](socket_t sock) {
         int yes = 1;
-#if defined(_WIN32)
-        setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
-                   sizeof(yes));
-#else
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-#endif
     });
     m_impl->Routes();
 }
@@ -232,10 +333,9 @@ ViewServer::~ViewServer() {
 }
 
 int ViewServer::Bind(int port) {
-    if (port == 0) {
-        return m_impl->server.bind_to_any_port("127.0.0.1");
-    }
-    return m_impl->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    const int bound = m_impl->server.Bind("127.0.0.1", port);
+    m_impl->guard.SetPort(bound);
+    return bound;
 }
 
 void ViewServer::Start() {

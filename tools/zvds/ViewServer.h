@@ -1,20 +1,19 @@
 // The HTTP side of zvds view: the page, its files, the JSON API and the
-// Server-Sent Events that carry the captures to the pages.
+// Server-Sent Events that carry the captures to the pages, on a server that
+// answers only its own page (ViewGuard) and stays up under many or slow
+// clients (BoundedServer).
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "Families.h"
 #include "LiveCapture.h"
 
 namespace zvds_tool {
 
 struct ViewLabel {
-    std::string family;      // the plug-in's short name
-    std::string familyName;  // the family it registers (its file name when unknown)
-    uint32_t fullScale;      // the family's highest code
-    std::string plugin;      // its path, as the SVG names it
-    std::string address;
+    CaptureSource source;                     // named as every output names it
     std::vector<zhost::ChannelInfo> offered;  // every channel of the instrument
 };
 
@@ -35,8 +34,5 @@ private:
     struct Impl;
     Impl* m_impl;
 };
-
-// The capture as the API gives it: number, time, family, address, scale, channels, samples.
-std::string CaptureJson(const Snapshot& capture, const ViewLabel& label);
 
 }  // namespace zvds_tool

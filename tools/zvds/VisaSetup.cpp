@@ -60,24 +60,32 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
 }
 
 void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address) {
-    std::string names;
-    for (const Family& family : zvds_families::kFamilies) {
-        names += (names.empty() ? "" : ", ") + std::string(family.shortName);
-    }
     sub->add_option("PLUGIN", plugin,
-                    "a file, a short name (" + names + ") or a registered family name")
+                    "a short name (" + ShortNames() +
+                        ", any case), a registered family name or a plug-in file")
         ->required();
     sub->add_option("ADDRESS", address, "the instrument's address")->required();
 }
 
-std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name) {
+std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name,
+                                                    int& status) {
+    const PluginChoice choice = ResolvePlugin(name);
+    if (choice.path.empty()) {
+        std::cerr << "zvds: " << choice.error << "\n";
+        status = kUsage;
+        return nullptr;
+    }
     std::string error;
     std::unique_ptr<zhost::PluginLibrary> plugin;
     if (PrepareVisa(ctx, error)) {
-        plugin = LoadPlugin(name, error);
+        plugin = LoadPlugin(choice.path, error);
+        if (!plugin) {
+            error += "\n  (zvds doctor shows where plug-ins are looked for and which load)";
+        }
     }
     if (!plugin) {
         std::cerr << "zvds: " << error << "\n";
+        status = kInstrumentFailure;
     }
     return plugin;
 }

@@ -30,7 +30,10 @@ bool PrepareVisa(const Context& ctx, std::string& error);
 // The PLUGIN and ADDRESS arguments of the commands that open an instrument.
 void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address);
 
-// PrepareVisa, then the plug-in `name`; null after saying why on standard error.
-std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name);
+// The plug-in `name` (see ResolvePlugin), then PrepareVisa, then the plug-in
+// itself; null after saying why on standard error, with `status` the exit
+// status to give (a name that is no plug-in is a usage error).
+std::unique_ptr<zhost::PluginLibrary> PreparePlugin(const Context& ctx, const std::string& name,
+                                                    int& status);
 
 }  // namespace zvds_tool

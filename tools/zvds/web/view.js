@@ -1,15 +1,29 @@
 // The live screen of zvds view: captures arrive as Server-Sent Events and
-// are drawn on a scope-like graticule, 10 x 8 divisions.
+// are drawn on a scope-like graticule, 10 x 8 divisions, with a switch per
+// channel to show or hide it, two cursors, and each channel's measurements.
 "use strict";
 
 // The same colours as the tool's SVG plots, channel by channel.
 const COLOURS = ["#f2e600", "#00d8ff", "#ff4fd8", "#5cff5c", "#ff8c1a", "#b48cff", "#ffffff", "#ff5050"];
 const $ = (id) => document.getElementById(id);
+// Sent with every request that changes the reader's state: only the page
+// the tool served knows it.
+const TOKEN = document.querySelector('meta[name="zvds-token"]').content;
 
 let plot = null;
-let layout = "";  // channels, points and scale the plot was made for
-let frames = 0;
-let shown = 0;    // the number of the capture on the screen
+let layout = "";        // channels, points and scale the plot was made for
+let shown = null;       // the capture on the screen
+let refusal = "";       // why the last button was refused: shown until one is taken
+const hidden = new Set();                // names of the channels switched off
+const cursors = { a: null, b: null };    // sample indexes
+
+function colour(i) {
+  return COLOURS[i % COLOURS.length];
+}
+
+function pointsOf(capture) {
+  return Math.max(0, ...capture.samples.map((s) => (s ? s.length : 0)));
+}
 
 function divisions(min, max, count) {
   const out = [];
@@ -17,74 +31,224 @@ function divisions(min, max, count) {
   return out;
 }
 
+// Sample ticks at round numbers: 1, 2 or 5 times a power of ten, about ten
+// along the screen.
+function roundTicks(last) {
+  let step = 1;
+  for (let power = 1; last / step > 12; power *= 10) {
+    step = [power, 2 * power, 5 * power].find((s) => last / s <= 12) || 10 * power;
+  }
+  const out = [];
+  for (let x = 0; x <= last; x += step) out.push(x);
+  return out;
+}
+
+// The screen fills the window's width (within limits) and the height left
+// above the measurements.
 function screenSize() {
   const width = Math.max(480, Math.min(window.innerWidth - 28, 1200));
-  return { width, height: Math.round(width * 0.62) };
+  const top = $("screen").getBoundingClientRect().top + window.scrollY;
+  const room = window.innerHeight - top - $("measures").offsetHeight - 24;
+  return { width, height: Math.round(Math.max(280, Math.min(width * 0.62, room))) };
+}
+
+// The graticule's ten vertical divisions; the sample ticks below need not fall on them.
+function drawDivisions(u) {
+  const { left, top, width, height } = u.bbox;
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.strokeStyle = "#3a4a58";
+  ctx.lineWidth = window.devicePixelRatio || 1;
+  ctx.beginPath();
+  for (let i = 0; i <= 10; i++) {
+    const x = Math.round(left + width * i / 10) + 0.5;
+    ctx.moveTo(x, top);
+    ctx.lineTo(x, top + height);
+  }
+  ctx.stroke();
+  ctx.restore();
+}
+
+function drawCursors(u) {
+  const ratio = window.devicePixelRatio || 1;
+  const { top, height } = u.bbox;
+  const ctx = u.ctx;
+  ctx.save();
+  ctx.strokeStyle = ctx.fillStyle = "#e8eef4";
+  ctx.lineWidth = ratio;
+  ctx.setLineDash([6 * ratio, 4 * ratio]);
+  ctx.font = 13 * ratio + "px monospace";
+  for (const [name, index] of [["A", cursors.a], ["B", cursors.b]]) {
+    if (index === null) continue;
+    const x = Math.round(u.valToPos(index, "x", true)) + 0.5;
+    ctx.beginPath();
+    ctx.moveTo(x, top);
+    ctx.lineTo(x, top + height);
+    ctx.stroke();
+    ctx.fillText(name, x + 4 * ratio, top + 14 * ratio);
+  }
+  ctx.restore();
+}
+
+function data(capture) {
+  const points = pointsOf(capture);
+  const nothing = new Array(points).fill(null);  // a channel that failed: not drawn
+  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples.map((s) => s || nothing));
 }
 
 function makePlot(capture) {
-  const points = capture.samples.length ? capture.samples[0].length : 0;
+  const points = pointsOf(capture);
   const last = Math.max(points - 1, 1);
   const grid = { stroke: "#3a4a58", width: 1 };
   const ticks = { stroke: "#3a4a58", width: 1, size: 6 };
   const opts = {
     ...screenSize(),
-    cursor: { drag: { x: false, y: false } },
-    legend: { live: true },
+    // No zooming; a click places a cursor even when the mouse moved while pressed.
+    cursor: { drag: { x: false, y: false, click: () => {} }, points: { show: false } },
+    legend: { show: false },
     scales: {
       x: { time: false, range: [0, last] },
       y: { range: [0, capture.scale] },
     },
     axes: [
-      { stroke: "#d0d8e0", grid, ticks, label: "sample",
-        splits: () => divisions(0, last, 10), values: (u, v) => v.map((x) => Math.round(x)) },
+      { stroke: "#d0d8e0", grid: { show: false }, ticks, label: "sample index (" + points + " points)",
+        splits: () => roundTicks(last), values: (u, v) => v.map((x) => String(x)) },
       { stroke: "#d0d8e0", grid, ticks, label: "code", size: 60,
         splits: () => divisions(0, capture.scale, 8), values: (u, v) => v.map((y) => Math.round(y)) },
     ],
-    series: [{ label: "index" }].concat(capture.channels.map((name, i) => ({
-      label: name, stroke: COLOURS[i % COLOURS.length], width: 1.5, points: { show: false },
+    series: [{ label: "sample" }].concat(capture.channels.map((name, i) => ({
+      label: name, stroke: colour(i), width: 1.5, points: { show: false }, show: !hidden.has(name),
     }))),
+    hooks: { drawAxes: [drawDivisions], draw: [drawCursors] },
   };
   if (plot) plot.destroy();
   plot = new uPlot(opts, data(capture), $("screen"));
+  plot.over.addEventListener("click", (e) => {
+    const index = Math.round(plot.posToVal(e.clientX - plot.over.getBoundingClientRect().left, "x"));
+    setCursor(e.shiftKey ? "b" : "a", index);
+  });
 }
 
-function data(capture) {
-  const points = capture.samples.length ? capture.samples[0].length : 0;
-  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples);
+function setCursor(which, index) {
+  const last = shown ? Math.max(pointsOf(shown) - 1, 0) : 0;
+  cursors[which] = Math.min(Math.max(Number.isFinite(index) ? index : 0, 0), last);
+  $("cursor-" + which).value = cursors[which];
+  if (plot) plot.redraw(false);
+  if (shown) showMeasures(shown);
+}
+
+function cell(row, text, className) {
+  const td = document.createElement("td");
+  td.textContent = text;
+  td.className = className;
+  row.appendChild(td);
+  return td;
+}
+
+// Per channel: min, max, mean and peak-to-peak of the whole record, and the
+// samples under the cursors; a channel that failed shows its message.
+function showMeasures(capture) {
+  const rows = capture.channels.map((name, i) => {
+    const row = document.createElement("tr");
+    row.dataset.channel = name;
+    row.classList.toggle("off", hidden.has(name));
+    const head = document.createElement("th");
+    head.textContent = name;
+    head.style.color = colour(i);
+    row.appendChild(head);
+    const samples = capture.samples[i];
+    if (!samples) {
+      row.classList.add("failed");
+      const td = cell(row, (capture.errors || {})[name] || "not read", "message");
+      td.colSpan = 7;
+      return row;
+    }
+    let min = Infinity, max = -Infinity, sum = 0;
+    for (const v of samples) {
+      if (v < min) min = v;
+      if (v > max) max = v;
+      sum += v;
+    }
+    const at = (index) => (index !== null && index < samples.length ? samples[index] : null);
+    const a = at(cursors.a), b = at(cursors.b);
+    cell(row, samples.length ? min : "", "num min");
+    cell(row, samples.length ? max : "", "num max");
+    cell(row, samples.length ? (sum / samples.length).toFixed(1) : "", "num mean");
+    cell(row, samples.length ? max - min : "", "num pp");
+    cell(row, a === null ? "" : a, "num a");
+    cell(row, b === null ? "" : b, "num b");
+    cell(row, a === null || b === null ? "" : b - a, "num d");
+    return row;
+  });
+  $("rows").replaceChildren(...rows);
+  $("cursor-d").textContent = cursors.a === null || cursors.b === null ? "" : cursors.b - cursors.a;
+}
+
+// The channel switches: a channel that failed in the capture on the screen is marked with its message.
+function markChips(capture) {
+  for (const chip of $("channels").children) {
+    const error = (capture.errors || {})[chip.dataset.channel];
+    chip.classList.toggle("failed", Boolean(error));
+    chip.title = error ? chip.dataset.channel + ": " + error : "show or hide " + chip.dataset.channel;
+  }
+}
+
+function toggle(name) {
+  if (hidden.has(name)) hidden.delete(name);
+  else hidden.add(name);
+  const chip = $("channels").querySelector('[data-channel="' + CSS.escape(name) + '"]');
+  if (chip) chip.setAttribute("aria-pressed", String(!hidden.has(name)));
+  if (plot && shown) {
+    const i = shown.channels.indexOf(name);
+    if (i >= 0) plot.setSeries(i + 1, { show: !hidden.has(name) });
+    showMeasures(shown);
+  }
 }
 
 function draw(capture) {
-  const key = capture.channels.join(",") + "/" + (capture.samples[0] || []).length + "/" + capture.scale;
+  shown = capture;
+  const points = pointsOf(capture);
+  const key = capture.channels.join(",") + "/" + points + "/" + capture.scale;
   if (key !== layout) {
+    const last = Math.max(points - 1, 0);
+    cursors.a = Math.min(cursors.a === null ? Math.round(last / 4) : cursors.a, last);
+    cursors.b = Math.min(cursors.b === null ? Math.round(last * 3 / 4) : cursors.b, last);
+    for (const which of ["a", "b"]) {
+      $("cursor-" + which).max = last;
+      $("cursor-" + which).value = cursors[which];
+    }
+    showMeasures(capture);  // first: the screen takes the height the table leaves
     makePlot(capture);
     layout = key;
   } else {
     plot.setData(data(capture), false);
+    showMeasures(capture);
   }
-  frames += 1;
-  $("frames").textContent = frames;
-  $("frames").dataset.frames = String(frames);
-  shown = capture.capture;
+  markChips(capture);
+  $("screen").dataset.capture = String(capture.capture);
   $("time").textContent = capture.time;
   for (const [id, ext] of [["save-csv", "csv"], ["save-svg", "svg"]]) {
     const link = $(id);
     link.href = "/capture." + ext + "?capture=" + capture.capture;
-    link.download = capture.family + "-" + capture.address + "-" + capture.capture + "." + ext;
+    link.download = capture.plugin + "-" + capture.address + "-" + capture.capture + "." + ext;
     link.classList.remove("disabled");
   }
 }
 
 function showState(state) {
-  $("family").textContent = state.family;
+  $("family").textContent = state.family || state.plugin;
   $("address").textContent = state.address;
   const chips = $("channels");
   if (chips.childElementCount !== state.channels.length) {
     chips.replaceChildren(...state.channels.map((name, i) => {
-      const chip = document.createElement("span");
+      const chip = document.createElement("button");
+      chip.type = "button";
       chip.className = "chip";
-      chip.style.color = COLOURS[i % COLOURS.length];
+      chip.style.color = colour(i);
       chip.textContent = name;
+      chip.dataset.channel = name;
+      chip.setAttribute("aria-pressed", String(!hidden.has(name)));
+      chip.onclick = () => toggle(name);
       return chip;
     }));
   }
@@ -97,33 +261,58 @@ function showState(state) {
 }
 
 function showError(text) {
-  $("error").hidden = !text;
-  $("error").textContent = text || "";
+  const shown = [refusal, text].filter(Boolean).join("; ");
+  $("error").hidden = !shown;
+  $("error").textContent = shown;
 }
 
+// The answer's body, or null after showing why there is none.
 function post(path) {
-  return fetch(path, { method: "POST" })
-    .then((r) => r.json())
-    .then((state) => { if (state.family) showState(state); })
-    .catch((e) => showError("the tool did not answer: " + e));
+  return fetch(path, { method: "POST", headers: { "X-Zvds-Token": TOKEN } })
+    .then((r) => r.json().then((body) => {
+      if (!r.ok) {
+        // A page left open while the tool was started again holds the old token.
+        throw new Error("zvds view refused " + path + ": " + (body.error || r.status) +
+          (r.status === 403 ? " (was zvds view started again? reload the page)" : ""));
+      }
+      refusal = "";
+      if (body.plugin) showState(body);
+      return body;
+    }), (e) => { throw new Error("the tool did not answer: " + e.message); })
+    .catch((e) => {
+      refusal = e.message;
+      showError("");
+      return null;
+    });
 }
 
+for (const which of ["a", "b"]) {
+  $("cursor-" + which).addEventListener("input", (e) => setCursor(which, parseInt(e.target.value, 10)));
+}
 $("run").onclick = () => post("/api/run");
 $("stop").onclick = () => post("/api/stop");
 $("single").onclick = () => post("/api/single");
 $("quit").onclick = () => {
   events.close();
-  post("/api/quit").then(() => showError("zvds view has ended; the instrument session is closed."));
+  post("/api/quit").then((body) => {
+    if (body) showError("zvds view has ended; the instrument session is closed.");
+  });
 };
 
 const events = new EventSource("/api/events");
 events.addEventListener("capture", (e) => {
   const state = JSON.parse(e.data);
   showState(state);
-  if (state.data.capture !== shown) draw(state.data);
+  if (!shown || state.data.capture !== shown.capture) draw(state.data);
 });
 events.addEventListener("state", (e) => showState(JSON.parse(e.data)));
 events.onerror = () => {
-  if (events.readyState === EventSource.CLOSED) showError("the connection to zvds view is closed");
+  if (events.readyState !== EventSource.CLOSED) return;
+  // Refused (every place taken) or the tool is gone: the status tells which.
+  fetch("/api/status")
+    .then((r) => r.json())
+    .then((s) => showError("this page gets no live captures: " + s.pages +
+      " pages watch already, the most zvds view serves; close one and reload"))
+    .catch(() => showError("the connection to zvds view is closed"));
 };
 window.addEventListener("resize", () => { if (plot) plot.setSize(screenSize()); });
