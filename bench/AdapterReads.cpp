@@ -59,7 +59,9 @@ Counts CountsOf(zsim::AdapterServer& server) {
 double MsPerCapture(const std::string& csv) {
     std::ifstream in(csv);
     std::string line;
-    std::getline(in, line);
+    do {
+        std::getline(in, line);  // comments, then the header
+    } while (!line.empty() && line[0] == '#');
     std::map<long, double> first;  // capture -> its time of day in ms
     while (std::getline(in, line)) {
         std::istringstream cells(line);

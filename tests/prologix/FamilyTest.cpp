@@ -204,7 +204,9 @@ TEST_P(FamilyOverAdapterTest, ReadsBlocksFullOfTheBytesTheLinkMustCarry) {
         GoodRead({"read", Family().shortName, "DEV7", "-C", Joined(rig.channels), "--count", "2"});
     std::istringstream lines(csv);
     std::string line;
-    std::getline(lines, line);  // the header
+    do {
+        std::getline(lines, line);  // comments, then the header
+    } while (!line.empty() && line[0] == '#');
     size_t rows = 0;
     for (; std::getline(lines, line); ++rows) {
         std::istringstream cells(line);
