@@ -92,7 +92,7 @@ ViStatus Adapter::Connect() {
     if (status >= VI_SUCCESS) {
         status = Fence(Clock::now() + milliseconds(m_timing.connectMs));
     }
-    if (status == VI_ERROR_TMO) {
+    if (status == VI_ERROR_TMO && Connected()) {
         // Once more: an adapter that restarts when its port opens (an Arduino)
         // lost what came during its start.
         status = Send(setUp, Clock::now() + milliseconds(m_timing.answerMs));
