@@ -4,6 +4,12 @@
 // never left reading past it.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -105,6 +111,29 @@ TEST_P(AdapterTimingTest, TheAdapterNeverReadsPastARead) {
     EXPECT_EQ(Read(status, 3000), "here\n");
     EXPECT_LT(MillisecondsSince(start), 1500);  // not the adapter's 3 s
 }
+
+#if !defined(_WIN32)
+// A serial device where no adapter answers (a terminal, another gadget): the
+// set-up is tried twice, then the reason says what was asked.
+TEST(AdapterSetUpTest, SaysWhenNothingAnswersAsAnAdapter) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    zprologix::Location location;
+    location.device = ptsname(master);
+    zprologix::Timing timing;
+    timing.connectMs = timing.connectAgainMs = 100;
+    Adapter silent(location, timing);
+    const auto start = Clock::now();
+    EXPECT_EQ(silent.Connect(), VI_ERROR_RSRC_NFOUND);
+    EXPECT_GE(MillisecondsSince(start), 200);
+    EXPECT_NE(silent.Error().find("answers as a Prologix-compatible adapter"), std::string::npos)
+        << silent.Error();
+    EXPECT_FALSE(silent.Connected());
+    close(master);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Links, AdapterTimingTest, ::testing::ValuesIn(ztest::Links()),
                          [](const ::testing::TestParamInfo<Link>& info) {
