@@ -357,6 +357,19 @@ TEST_P(SessionTest, ASecondProgramIsRefusedWithItsReason) {
     EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);
 }
 
+TEST_P(SessionTest, DoctorNamesTheAdapterItReachedAndItsVersion) {
+    const std::string folder = ::testing::TempDir() + "prologix-doctor";
+    ztest::RunProgram(ZVDS_TOOL_PATH, {"doctor", "--visa", "prologix"}, folder + ".out",
+                      folder + ".err");
+    std::stringstream text;
+    text << std::ifstream(folder + ".out").rdbuf();
+    EXPECT_NE(text.str().find("    adapter: reached " + adapter->where +
+                              " (named by ZVDS_PROLOGIX), which answers ++ver with \"" +
+                              zsim::SimulatedAdapter::Version() + "\""),
+              std::string::npos)
+        << text.str();
+}
+
 TEST_P(SessionTest, KeepsTheAttributesAVisaUserSets) {
     const ViSession vi = Open(5);
     const struct {
