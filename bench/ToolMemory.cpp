@@ -4,11 +4,6 @@
 // grow with N.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -16,36 +11,12 @@
 #include <vector>
 
 #include "BenchFamily.h"
+#include "ToolProcess.h"
 #include "ZvdsFamilies.h"
 
 namespace {
 
 std::map<long, long> g_peakKb;  // the highest peak seen for each capture count
-
-// Runs zvds to the end; its peak resident size in kB, -1 when it failed.
-long RunTool(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ZVDS_TOOL_PATH));
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return usage.ru_maxrss;  // kB on Linux
-}
 
 struct LongRun {
     std::string shortName;
@@ -79,7 +50,7 @@ void ReadCaptures(benchmark::State& state) {
         "--sim", "--count",     std::to_string(count), "-o", "/dev/null"};
     long peak = 0;
     for (auto _ : state) {
-        peak = RunTool(arguments);
+        peak = zbench::RunTool(arguments);
         if (peak < 0) {
             state.SkipWithError("zvds read failed");
             return;

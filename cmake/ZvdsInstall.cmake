@@ -20,6 +20,17 @@ endif()
 if(TARGET zvds_pyvisa)
   install(TARGETS zvds_pyvisa LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR})
 endif()
+# Our VISA library for a Prologix-compatible GPIB adapter: beside the other
+# VISA helpers on Linux (zvds --visa prologix takes it from there); in the
+# zip's prologix\ folder on Windows, to be put beside the host's program in
+# place of a vendor's VISA32.dll.
+if(WIN32)
+  install(TARGETS zvds_prologix
+    RUNTIME DESTINATION prologix
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT link EXCLUDE_FROM_ALL)
+else()
+  install(TARGETS zvds_prologix LIBRARY DESTINATION ${ZVDS_INSTALL_HELPERDIR})
+endif()
 install(TARGETS zvds RUNTIME DESTINATION ${ZVDS_INSTALL_BINDIR})
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)

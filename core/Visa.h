@@ -43,7 +43,10 @@ constexpr ViStatus VI_ERROR_NSUP_ATTR = static_cast<ViStatus>(0xBFFF001Du);
 constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = static_cast<ViStatus>(0xBFFF001Eu);
 constexpr ViStatus VI_ERROR_ATTR_READONLY = static_cast<ViStatus>(0xBFFF001Fu);
 constexpr ViStatus VI_ERROR_IO = static_cast<ViStatus>(0xBFFF003Eu);
+constexpr ViStatus VI_ERROR_RSRC_BUSY = static_cast<ViStatus>(0xBFFF0072u);
 constexpr ViStatus VI_ERROR_LIBRARY_NFOUND = static_cast<ViStatus>(0xBFFF009Eu);
+constexpr ViStatus VI_ERROR_CONN_LOST = static_cast<ViStatus>(0xBFFF00A6u);
+constexpr ViStatus VI_ERROR_INTF_NUM_NCONFIG = static_cast<ViStatus>(0xBFFF00B2u);
 
 // Attributes.
 constexpr ViAttr VI_ATTR_TERMCHAR = 0x3FFF0018;
@@ -58,6 +61,7 @@ constexpr ViAttr VI_ATTR_TERMCHAR_EN = 0x3FFF0038;
 constexpr ViAttr VI_ATTR_ASRL_END_IN = 0x3FFF00B3;
 constexpr ViAttr VI_ATTR_INTF_TYPE = 0x3FFF0171;
 constexpr ViAttr VI_ATTR_INTF_NUM = 0x3FFF0176;
+constexpr ViAttr VI_ATTR_GPIB_PRIMARY_ADDR = 0x3FFF0172;
 
 // Attribute values.
 constexpr ViUInt16 VI_INTF_GPIB = 1;
@@ -81,6 +85,8 @@ constexpr ViUInt16 VI_ASRL_END_TERMCHAR = 2;
 constexpr ViBoolean VI_FALSE = 0;
 constexpr ViBoolean VI_TRUE = 1;
 constexpr ViAccessMode VI_NO_LOCK = 0;
+constexpr ViUInt32 VI_TMO_IMMEDIATE = 0;
+constexpr ViUInt32 VI_TMO_INFINITE = 0xFFFFFFFFu;
 // viFlush masks: discard what has arrived and not been read.
 constexpr ViUInt16 VI_READ_BUF_DISCARD = 4;
 constexpr ViUInt16 VI_IO_IN_BUF_DISCARD = 64;

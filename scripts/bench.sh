@@ -28,6 +28,14 @@ cmake --build "$build" -j "$jobs" --target zvds_bench zvds_tool_bench
   --benchmark_report_aggregates_only=true \
   --benchmark_color=false
 
+# One read per plug-in over the simulated GPIB adapter (pseudo-terminal and
+# TCP) through our adapter library, beside the same read in-process.
+cmake --build "$build" -j "$jobs" --target zvds_adapter_bench
+"$build/bin/zvds_adapter_bench" \
+  --benchmark_repetitions="${BENCH_TOOL_REPETITIONS:-3}" \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_color=false
+
 # One read per plug-in over pyvisa-py on a pseudo-terminal, beside the same
 # dialogue as a PyVISA script (Linux, where pyvisa-py is installed).
 if /usr/bin/python3 -c "import pyvisa_py" 2>/dev/null; then

@@ -1,12 +1,10 @@
 // viFindRsrc and viFindNext of the simulated VISA library: the resources that
 // have an instrument, matched against a VISA search expression.
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <regex>
 
+#include "../core/VisaExpression.h"
 #include "../core/VisaFind.h"
 #include "Bench.h"
 #include "Resources.h"
@@ -32,68 +30,6 @@ struct Locked {
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 };
-
-// A VISA search expression is a regular expression in which "?" stands for
-// any one character; "*", "+", "[...]", "[^...]", "(...)", "|" and "\" mean
-// what they mean in a regular expression. Attribute expressions ("{...}") are
-// not supported. False when the expression cannot be used.
-bool ToRegex(const std::string& expression, std::regex& out) {
-    std::string pattern;
-    bool inClass = false;
-    for (size_t i = 0; i < expression.size(); ++i) {
-        const char c = expression[i];
-        if (c == '\\') {
-            if (++i == expression.size()) {
-                return false;
-            }
-            pattern += '\\';
-            pattern += expression[i];
-        } else if (inClass) {
-            pattern += c;
-            inClass = c != ']';
-        } else if (c == '[') {
-            pattern += c;
-            inClass = true;
-            // A "]" right after "[" or "[^" belongs to the class.
-            if (i + 1 < expression.size() && expression[i + 1] == '^') {
-                pattern += expression[++i];
-            }
-            if (i + 1 < expression.size() && expression[i + 1] == ']') {
-                pattern += "\\]";
-                ++i;
-            }
-        } else if (c == '?') {
-            pattern += '.';
-        } else if (c == '*' || c == '+' || c == '(' || c == ')' || c == '|') {
-            pattern += c;
-        } else if (c == '{' || c == '}') {
-            return false;
-        } else if (isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_') {
-            pattern += c;
-        } else {
-            pattern += '\\';
-            pattern += c;
-        }
-    }
-    if (inClass || pattern.empty()) {
-        return false;
-    }
-    try {
-        // Resource names are matched without regard to case.
-        out = std::regex(pattern, std::regex::ECMAScript | std::regex::icase);
-    } catch (const std::regex_error&) {
-        return false;
-    }
-    return true;
-}
-
-void CopyName(const std::string& name, char* description) {
-    if (description != nullptr) {
-        const size_t n = std::min(name.size(), static_cast<size_t>(VI_FIND_BUFLEN - 1));
-        memcpy(description, name.data(), n);
-        description[n] = '\0';
-    }
-}
 
 }  // namespace
 
@@ -125,7 +61,7 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viFindRsrc(ViSession rm, const char* expressio
         return VI_ERROR_INV_OBJECT;
     }
     std::regex pattern;
-    if (expression == nullptr || !ToRegex(expression, pattern)) {
+    if (expression == nullptr || !zvds::VisaExpressionToRegex(expression, pattern)) {
         return VI_ERROR_INV_EXPR;
     }
     FindList found;
@@ -139,7 +75,7 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viFindRsrc(ViSession rm, const char* expressio
     if (found.names.empty()) {
         return VI_ERROR_RSRC_NFOUND;
     }
-    CopyName(found.names.front(), description);
+    zvds::CopyFindName(found.names.front(), description);
     found.next = 1;
     if (count != nullptr) {
         *count = static_cast<ViUInt32>(found.names.size());
@@ -162,6 +98,6 @@ ZSIM_VISA ViStatus ZVDS_VISA_CALL viFindNext(ViFindList list, char description[]
     if (found.next >= found.names.size()) {
         return VI_ERROR_RSRC_NFOUND;
     }
-    CopyName(found.names[found.next++], description);
+    zvds::CopyFindName(found.names[found.next++], description);
     return VI_SUCCESS;
 }

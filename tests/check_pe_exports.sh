@@ -75,7 +75,7 @@ fi
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u)
 for name in $imports; do
   case $(printf '%s' "$name" | tr 'A-Z' 'a-z') in
-    kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | api-ms-win-*) ;;
+    kernel32.dll | user32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll | api-ms-win-*) ;;
     *) echo "$(basename "$dll") imports $name"; exit 1 ;;
   esac
 done

@@ -24,6 +24,7 @@ files=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
 [ -n "$files" ] || fail "no family in $build/families.tsv"
 {
   echo usr/bin/zvds
+  echo usr/lib/zvds/libzvds_prologix.so
   echo usr/lib/zvds/libzvds_visa_sim.so
   echo usr/lib/zvds/libzvds_visa_trace.so
   [ -e "$build/bin/libzvds_pyvisa.so" ] && echo usr/lib/zvds/libzvds_pyvisa.so

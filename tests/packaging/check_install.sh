@@ -23,6 +23,7 @@ files=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
 [ -n "$families" ] || fail "no family in $build/families.tsv"
 {
   echo bin/zvds
+  echo lib/zvds/libzvds_prologix.so
   echo lib/zvds/libzvds_visa_sim.so
   echo lib/zvds/libzvds_visa_trace.so
   [ -e "$build/bin/libzvds_pyvisa.so" ] && echo lib/zvds/libzvds_pyvisa.so
@@ -76,6 +77,11 @@ if [ -e "$build/bin/libzvds_pyvisa.so" ]; then
   grep -q "^VISA library (--visa pyvisa): $prefix/lib/zvds/libzvds_pyvisa.so$" "$work/doctor.txt" ||
     { cat "$work/doctor.txt"; fail "zvds doctor did not find the installed libzvds_pyvisa.so"; }
 fi
+
+# The adapter library from its installed place (no adapter named: doctor says so).
+ZVDS_PROLOGIX= "$zvds" doctor --visa prologix >"$work/doctor.txt" || true
+grep -q "^VISA library (--visa prologix): $prefix/lib/zvds/libzvds_prologix.so$" "$work/doctor.txt" ||
+  { cat "$work/doctor.txt"; fail "zvds doctor did not find the installed libzvds_prologix.so"; }
 
 export ZVDS_REGISTRY_DIR="$work/registry"
 mkdir "$ZVDS_REGISTRY_DIR"

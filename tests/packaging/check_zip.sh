@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the Windows zip with cpack and checks it: the plug-ins of the build's
-# family list (families.tsv) and zvds.exe at the top with INSTALL.txt, the simulated VISA32.dll alone in
-# simulator/ with its note, nothing else; every DLL and the tool carry a
-# version resource (company, product, description, versions, original file
-# name) and the plug-ins their message table.
+# family list (families.tsv) and zvds.exe at the top with INSTALL.txt, the
+# simulated VISA32.dll alone in simulator/ with its note, the adapter's
+# VISA32.dll alone in prologix/ (INSTALL.txt says how to use it), nothing
+# else; every DLL and the tool carry a version resource (company, product,
+# description, versions, original file name) and the plug-ins their message
+# table.
 # Usage: check_zip.sh OBJDUMP BUILD_DIR VERSION
 set -eu
 objdump=$1
@@ -27,6 +29,7 @@ plugins=$(awk -F '\t' 'NR > 1 { print $3 }' "$build/families.tsv")
 {
   echo INSTALL.txt
   for p in $plugins; do echo "$p"; done
+  echo prologix/VISA32.dll
   echo simulator/README.txt
   echo simulator/VISA32.dll
   echo zvds.exe
@@ -38,6 +41,8 @@ mkdir "$work/unpacked"
 grep -q regsvr32 "$work/unpacked/INSTALL.txt" && grep -q 'reg query' "$work/unpacked/INSTALL.txt" ||
   fail "INSTALL.txt lacks the regsvr32 steps or the reg query check"
 grep -q 'Never' "$work/unpacked/simulator/README.txt" || fail "no warning beside the simulator"
+grep -q 'prologix\\VISA32.dll' "$work/unpacked/INSTALL.txt" && grep -q 'ZVDS_PROLOGIX' "$work/unpacked/INSTALL.txt" ||
+  fail "INSTALL.txt does not say how to use prologix\\VISA32.dll"
 
 # The toolchain's objdump: the file has a resource section at all.
 has_resources() {
@@ -52,7 +57,7 @@ utf16_strings() {
 version_value() {
   utf16_strings "$1" | awk -v key="$2" 'found { print; exit } $0 == key { found = 1 }'
 }
-for file in $plugins zvds.exe simulator/VISA32.dll; do
+for file in $plugins zvds.exe simulator/VISA32.dll prologix/VISA32.dll; do
   name=${file##*/}
   path=$work/unpacked/$file
   has_resources "$path" || fail "$name has no resources"

@@ -62,8 +62,17 @@ GoodInstrument MakePausable(bool paused) {
     return GoodInstrument{scope, [scope] { return scope->Paused(); }};
 }
 
+// Seeds from this one make records of nothing but the bytes a link to a GPIB
+// adapter must carry as data: CR, LF, ESC, "+" and the adapter's end byte
+// (4), each also with its top bit flipped (a rig may send a code so).
+constexpr int kAwkwardSeed = 1 << 20;
+
 // A code of its own for every seed, channel and point, for a rig's records.
 inline uint8_t RigCode(int seed, size_t channel, size_t i) {
+    if (seed >= kAwkwardSeed) {
+        static const uint8_t kAwkward[] = {10, 13, 27, 43, 4, 0x8A, 0x8D, 0x9B, 0xAB, 0x84};
+        return kAwkward[(i + channel + static_cast<size_t>(seed)) % sizeof kAwkward];
+    }
     return static_cast<uint8_t>(i * 7 + channel * 13 + static_cast<size_t>(seed) * 29);
 }
 

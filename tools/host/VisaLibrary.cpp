@@ -1,5 +1,7 @@
 #include "VisaLibrary.h"
 
+#include "PluginLibrary.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -12,7 +14,7 @@
 namespace zhost {
 
 namespace {
-const char* const kChoiceNames[] = {"auto", "vendor", "pyvisa", "sim"};
+const char* const kChoiceNames[] = {"auto", "vendor", "pyvisa", "sim", "prologix"};
 }  // namespace
 
 const char* VisaChoiceName(VisaChoice choice) {
@@ -20,7 +22,7 @@ const char* VisaChoiceName(VisaChoice choice) {
 }
 
 bool ParseVisaChoice(const std::string& word, VisaChoice& choice) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < static_cast<int>(sizeof kChoiceNames / sizeof kChoiceNames[0]); ++i) {
         if (word == kChoiceNames[i]) {
             choice = static_cast<VisaChoice>(i);
             return true;
@@ -32,8 +34,32 @@ bool ParseVisaChoice(const std::string& word, VisaChoice& choice) {
 #if defined(_WIN32)
 
 namespace {
+
 // The ordinals the plug-ins take the seven functions by.
 const int kOrdinals[] = {141, 131, 132, 133, 134, 256, 257};
+
+// Takes `file` (a name for the DLL search, or a path) when it has every
+// function by the ordinals the plug-ins take them by.
+bool TakeVisa32(const std::string& file, VisaLibrary& library) {
+    library.tried.push_back(file);
+    HMODULE module = LoadLibraryA(file.c_str());
+    if (module == nullptr) {
+        return false;
+    }
+    for (int ordinal : kOrdinals) {
+        if (GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) == nullptr) {
+            FreeLibrary(module);
+            return false;
+        }
+    }
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
+    library.found = true;
+    library.path.assign(path, n);
+    library.handle = module;  // kept loaded: the plug-ins will use it
+    return true;
+}
+
 }  // namespace
 
 VisaLibrary FindVisaLibrary(VisaChoice choice) {
@@ -42,24 +68,23 @@ VisaLibrary FindVisaLibrary(VisaChoice choice) {
         library.reason = "pyvisa-py is for Linux; on Windows the plug-ins bind VISA32.dll";
         return library;
     }
-    library.tried.push_back("VISA32.dll");
-    library.reason = "no VISA32.dll with the functions the plug-ins take";
-    HMODULE module = LoadLibraryA("VISA32.dll");
-    if (module == nullptr) {
-        return library;
-    }
-    for (int ordinal : kOrdinals) {
-        if (GetProcAddress(module, MAKEINTRESOURCEA(ordinal)) == nullptr) {
-            FreeLibrary(module);
+    if (choice == VisaChoice::Prologix) {
+        // Loaded first under its module name VISA32.dll: the plug-ins' load
+        // of that name then gets this one.
+        const std::string file = ProgramDirectory() + "\\prologix\\VISA32.dll";
+        if (GetModuleHandleA("VISA32.dll") != nullptr &&
+            GetModuleHandleA(file.c_str()) == nullptr) {
+            library.reason = "another VISA32.dll is loaded already";
             return library;
         }
+        library.reason = TakeVisa32(file, library)
+                             ? "ours for a Prologix-compatible GPIB adapter, as asked"
+                             : "prologix\\VISA32.dll beside the tool is missing or incomplete";
+        return library;
     }
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
-    library.found = true;
-    library.path.assign(path, n);
-    library.handle = module;  // kept loaded: the plug-ins will use it
-    library.reason = "VISA32.dll, the one library the plug-ins bind on Windows";
+    library.reason = TakeVisa32("VISA32.dll", library)
+                         ? "VISA32.dll, the one library the plug-ins bind on Windows"
+                         : "no VISA32.dll with the functions the plug-ins take";
     return library;
 }
 
@@ -149,6 +174,12 @@ VisaLibrary FindVisaLibrary(VisaChoice choice) {
             library.reason = "no vendor VISA library is installed";
             return library;
         }
+    }
+    if (choice == VisaChoice::Prologix) {
+        library.reason = TryLibrary(HelperLibraryPath("libzvds_prologix.so"), library)
+                             ? "ours for a Prologix-compatible GPIB adapter, as asked"
+                             : "libzvds_prologix.so is missing or incomplete";
+        return library;
     }
     if (choice == VisaChoice::Auto || choice == VisaChoice::Pyvisa) {
         // Where the plug-ins look last: our library over pyvisa-py.

@@ -10,10 +10,12 @@ namespace zhost {
 
 // Which VISA library the plug-ins are to use: as they find it themselves
 // (a vendor's, else ours over pyvisa-py), a vendor's only, ours over
-// pyvisa-py only (Linux), or the simulated bench.
-enum class VisaChoice { Auto, Vendor, Pyvisa, Sim };
+// pyvisa-py only (Linux), the simulated bench, or ours for a
+// Prologix-compatible GPIB adapter (libzvds_prologix.so; on Windows
+// prologix\VISA32.dll beside the tool).
+enum class VisaChoice { Auto, Vendor, Pyvisa, Sim, Prologix };
 
-// "auto", "vendor", "pyvisa", "sim", and back; false for another word.
+// "auto", "vendor", "pyvisa", "sim", "prologix", and back; false for another word.
 const char* VisaChoiceName(VisaChoice choice);
 bool ParseVisaChoice(const std::string& word, VisaChoice& choice);
 

@@ -42,6 +42,8 @@ const Status kStatuses[] = {
     {0xBFFF0072u, "VI_ERROR_RSRC_BUSY", "%s is busy (another program has it open?)"},
     {0xBFFF009Eu, "VI_ERROR_LIBRARY_NFOUND", "a library the VISA library needs is missing"},
     {0xBFFF00A6u, "VI_ERROR_CONN_LOST", "the connection to %s was lost"},
+    {0xBFFF00B2u, "VI_ERROR_INTF_NUM_NCONFIG",
+     "the interface of %s is not set up (a GPIB adapter: ZVDS_PROLOGIX)"},
 };
 
 const Status* Find(ViStatus status) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "AdapterReport.h"
 #include "KnownPlugins.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
@@ -140,6 +141,7 @@ int Doctor(std::ostream& out, zhost::VisaChoice choice) {
             out << "    pyvisa-py does not start: " << reason << "\n";
             status = 1;
         }
+        status = ReportAdapter(visa, out) ? status : 1;
     } else {
         out << "none; " << visa.reason << "\n    tried";
         for (const std::string& name : visa.tried) {

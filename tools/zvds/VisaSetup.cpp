@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "AdapterReport.h"
 #include "Context.h"
 #include "Families.h"
 #include "Instrument.h"
@@ -21,9 +22,10 @@ void AddVisaOptions(CLI::App* sub, Context& ctx) {
     CLI::Option* visa =
         sub->add_option("--visa", ctx.visa,
                         "the VISA library the plug-ins bind: auto (a vendor's, else pyvisa-py), "
-                        "vendor, pyvisa (Linux) or sim")
+                        "vendor, pyvisa (Linux), sim, or prologix (ours for a "
+                        "Prologix-compatible GPIB adapter named by ZVDS_PROLOGIX)")
             ->capture_default_str()
-            ->check(CLI::IsMember({"auto", "vendor", "pyvisa", "sim"}));
+            ->check(CLI::IsMember({"auto", "vendor", "pyvisa", "sim", "prologix"}));
     sub->add_flag("--sim", ctx.sim, "the simulated bench (--visa sim)")->excludes(visa);
 }
 
@@ -44,7 +46,17 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
     if (choice == zhost::VisaChoice::Sim) {
         return StartBench(error);
     }
-    return zhost::UseVisaLibrary(choice, error);
+    if (!zhost::UseVisaLibrary(choice, error)) {
+        return false;
+    }
+    // Without its adapter every open would fail with the plug-in's 1220 alone.
+    std::string why;
+    if (choice == zhost::VisaChoice::Prologix &&
+        !AdapterReached(zhost::FindVisaLibrary(choice), why)) {
+        error = "--visa prologix: no adapter reached: " + why;
+        return false;
+    }
+    return true;
 }
 
 void AddInstrumentArguments(CLI::App* sub, std::string& plugin, std::string& address) {
