@@ -9,7 +9,9 @@
 
 #include "../core/VisaFind.h"
 #include "Bench.h"
+#include "FindResources.h"
 #include "Resources.h"
+#include "Sessions.h"
 
 namespace zsim {
 
