@@ -205,21 +205,46 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Shaped);
 // What this program runs, for the log: which versions exist depends on the
 // build (CMakeLists.txt), which of them run on the CPU (and a conversion
 // without a version for an instruction set runs its next best).
-TEST(Dispatch, SaysWhichVersionsRun) {
-    std::string versions = "plain";
+// Three versions that tell themselves apart, chosen as the conversions'
+// versions are: the dispatch must take the best one the build and the CPU
+// allow (a dispatch that always ran the plain version would pass every
+// comparison with the reference loops).
+const char* VersionPlain() {
+    return "plain";
+}
+#if ZVDS_HAVE_AVX2
+ZVDS_AVX2 const char* VersionAvx2() {
+    return "avx2";
+}
+#endif
+#if ZVDS_HAVE_AVX512
+ZVDS_AVX512 const char* VersionAvx512() {
+    return "avx512bw";
+}
+#endif
+
+}  // namespace
+
+ZVDS_DISPATCH_512(const char*, DispatchedVersion, (), (), VersionAvx512, VersionAvx2, VersionPlain)
+
+namespace {
+
+TEST(Dispatch, RunsTheBestVersionTheBuildAndTheCpuAllow) {
+    std::string expected = "plain";
 #if ZVDS_HAVE_AVX2
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
-        versions = "avx2";
+        expected = "avx2";
     }
 #if ZVDS_HAVE_AVX512
     if (__builtin_cpu_supports("avx512bw")) {
-        versions += ", avx512bw";
+        expected = "avx512bw";
     }
 #endif
 #endif
-    printf("versions run here: %s\n", versions.c_str());
-    RecordProperty("versions", versions);
+    printf("versions run here: %s\n", expected.c_str());
+    RecordProperty("versions", expected);
+    EXPECT_EQ(DispatchedVersion(), expected);
 }
 
 }  // namespace
