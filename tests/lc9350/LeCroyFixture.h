@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Faults.h"
 #include "LeCroyReplies.h"
 #include "PluginLoader.h"
 #include "SimFixture.h"
