@@ -1,7 +1,7 @@
 // Control of the simulated VISA library, for tests, benchmarks and the demo:
 // which instrument answers at which resource, what was called, which call
 // fails. The VISA functions themselves are exported under their standard
-// names (see VisaExports.cpp).
+// names (see VisaFunctions.cpp).
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 
 #include "Bench.h"
 #include "DemoRegistry.h"
+#include "ResourceName.h"
 
 namespace zsim {
 
@@ -56,7 +57,7 @@ Table Build() {
     for (const DemoStation& s : Stations()) {
         DemoRow row;
         row.address = s.address;
-        row.resource = "GPIB0::" + std::to_string(AddressNumber(s.address)) + "::INSTR";
+        row.resource = zvds::FullResourceName(s.address);
         row.plugin = s.plugin;
         row.instrument = s.instrument;
         row.tour = s.tour;
@@ -65,7 +66,7 @@ Table Build() {
         entries.push_back({row, &s});
         for (const DemoStation::Twin& t : s.twins) {
             row.address = t.address;
-            row.resource = "ASRL" + std::to_string(AddressNumber(t.address)) + "::INSTR";
+            row.resource = zvds::FullResourceName(t.address);
             row.tour = t.tour;
             row.serial = true;
             row.terminator = t.terminator;

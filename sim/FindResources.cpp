@@ -7,7 +7,9 @@
 #include "../core/VisaExpression.h"
 #include "../core/VisaFind.h"
 #include "Bench.h"
+#include "FindResources.h"
 #include "Resources.h"
+#include "Sessions.h"
 
 namespace zsim {
 

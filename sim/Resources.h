@@ -1,21 +1,22 @@
-// What the simulator's VISA functions share inside the library: the bench's
-// resource names and object numbers, for the resource search.
+// The instruments of the simulated VISA library by resource: which model
+// answers at which canonical name, and which of them sit on serial ports.
+// The control API adds and removes them (Bench.h); the VISA functions and the
+// resource search look them up here.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "../core/Visa.h"
+#include "State.h"
 
 namespace zsim {
 
 // The resources that have an instrument, by canonical name ("GPIB0::1"), sorted.
 std::vector<std::string> ResourceNames();
-// Whether `vi` is an open default resource manager.
-bool IsResourceManager(ViObject vi);
-// A new object number; numbers are never reused.
-ViObject NewObjectNumber();
-// Releases a find list (FindResources.cpp); false when `vi` is not one.
-bool CloseFindList(ViObject vi);
+
+// The instrument behind a session; null when its resource has none.
+Instrument* InstrumentOf(State& s, const Session& session);
+// The serial port behind a session; null on another interface or without one.
+SerialPort* PortOf(State& s, const Session& session);
 
 }  // namespace zsim

@@ -18,6 +18,7 @@
 #include "../../plugins/Dispatch.h"
 #include "ConversionCases.h"
 #include "FencedBytes.h"
+#include "Untouched.h"
 #include "ZvdsFamilies.h"
 
 namespace {
@@ -61,22 +62,22 @@ TEST(ConversionCases, EveryFamilyHasOne) {
 
 // Samples written by neither: 1024 and a guard behind them.
 constexpr size_t kSampleRoom = 1024 + 64;
-constexpr uint16_t kFill = 0xABCD;
+using ztest::kUntouched;
 
 // Runs both conversions on the same bytes, each into its own filled buffer
 // (the plug-in's at `samplesAt` samples from a 64-byte boundary), and
 // compares the results and every sample, guard included.
 void ExpectSame(const ConversionCase& family, const uint8_t* reply, size_t received,
                 const std::string& what, size_t samplesAt = 0) {
-    std::vector<uint16_t> room(kSampleRoom + 64, kFill);
+    std::vector<uint16_t> room(kSampleRoom + 64, kUntouched);
     const size_t toBoundary = (64 - reinterpret_cast<uintptr_t>(room.data()) % 64) % 64 / 2;
     const std::vector<uint16_t>::iterator start = room.begin() + toBoundary + samplesAt;
     const std::vector<uint16_t>::iterator end = start + kSampleRoom;
-    std::vector<uint16_t> want(kSampleRoom, kFill);
+    std::vector<uint16_t> want(kSampleRoom, kUntouched);
     const int32_t result = family.convert(reply, received, &*start);
-    ASSERT_TRUE(std::all_of(room.begin(), start, [](uint16_t s) { return s == kFill; }))
+    ASSERT_TRUE(std::all_of(room.begin(), start, [](uint16_t s) { return s == kUntouched; }))
         << family.shortName << ", " << what << ": a sample written before the first";
-    ASSERT_TRUE(std::all_of(end, room.end(), [](uint16_t s) { return s == kFill; }));
+    ASSERT_TRUE(std::all_of(end, room.end(), [](uint16_t s) { return s == kUntouched; }));
     const std::vector<uint16_t> got(start, end);
     const int32_t expected = family.reference(reply, received, want.data());
     ASSERT_EQ(result, expected) << family.shortName << ", " << what << ", " << received << " bytes";
@@ -205,21 +206,46 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Shaped);
 // What this program runs, for the log: which versions exist depends on the
 // build (CMakeLists.txt), which of them run on the CPU (and a conversion
 // without a version for an instruction set runs its next best).
-TEST(Dispatch, SaysWhichVersionsRun) {
-    std::string versions = "plain";
+// Three versions that tell themselves apart, chosen as the conversions'
+// versions are: the dispatch must take the best one the build and the CPU
+// allow (a dispatch that always ran the plain version would pass every
+// comparison with the reference loops).
+const char* VersionPlain() {
+    return "plain";
+}
+#if ZVDS_HAVE_AVX2
+ZVDS_AVX2 const char* VersionAvx2() {
+    return "avx2";
+}
+#endif
+#if ZVDS_HAVE_AVX512
+ZVDS_AVX512 const char* VersionAvx512() {
+    return "avx512bw";
+}
+#endif
+
+}  // namespace
+
+ZVDS_DISPATCH_512(const char*, DispatchedVersion, (), (), VersionAvx512, VersionAvx2, VersionPlain)
+
+namespace {
+
+TEST(Dispatch, RunsTheBestVersionTheBuildAndTheCpuAllow) {
+    std::string expected = "plain";
 #if ZVDS_HAVE_AVX2
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
-        versions = "avx2";
+        expected = "avx2";
     }
 #if ZVDS_HAVE_AVX512
     if (__builtin_cpu_supports("avx512bw")) {
-        versions += ", avx512bw";
+        expected = "avx512bw";
     }
 #endif
 #endif
-    printf("versions run here: %s\n", versions.c_str());
-    RecordProperty("versions", versions);
+    printf("versions run here: %s\n", expected.c_str());
+    RecordProperty("versions", expected);
+    EXPECT_EQ(DispatchedVersion(), expected);
 }
 
 }  // namespace

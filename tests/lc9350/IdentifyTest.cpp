@@ -150,20 +150,12 @@ TEST_P(IdentifyFailures, AreReportedWithTheSessionOpenAndTheFlagKept) {
     EXPECT_EQ(P().Close(handle), 0);
 }
 
-zsim::Fault MakeFault(zsim::Call call, zsim::FaultKind kind = zsim::FaultKind::Status) {
-    zsim::Fault f;
-    f.call = call;
-    f.kind = kind;
-    f.command = "*IDN?";
-    return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Lc9350, IdentifyFailures,
-    ::testing::Values(IoFailure{"WriteFails", MakeFault(zsim::Call::Write), 1230},
-                      IoFailure{"ReadTimesOut", MakeFault(zsim::Call::Read), 1231},
-                      IoFailure{"EmptyReply", MakeFault(zsim::Call::Read, zsim::FaultKind::Empty),
-                                1223}),
+    ::testing::Values(
+        IoFailure{"WriteFails", ztest::WriteFault("*IDN?"), 1230},
+        IoFailure{"ReadTimesOut", ztest::ReplyFault("*IDN?", zsim::FaultKind::Status), 1231},
+        IoFailure{"EmptyReply", ztest::ReplyFault("*IDN?", zsim::FaultKind::Empty), 1223}),
     [](const ::testing::TestParamInfo<IoFailure>& info) { return info.param.name; });
 
 TEST_F(IdentifyTest, ConcurrentOpensAndEnumerationsSeeOneWholeList) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Faults.h"
 #include "LeCroyReplies.h"
 #include "PluginLoader.h"
 #include "SimFixture.h"
@@ -19,7 +20,7 @@ namespace lctest {
 constexpr const char* kAddress = "GPIB0::7";
 constexpr size_t kSamples = 1024;
 constexpr size_t kGuard = 16;  // samples after the 1024 that must stay as they were
-constexpr uint16_t kFill = 0xABCD;
+using ztest::kUntouched;
 
 inline ztest::Plugin& P() {
     static ztest::Plugin plugin(DSO_LC9350_PATH);
@@ -51,11 +52,11 @@ inline std::vector<int32_t> Codes(size_t count, unsigned code, uint8_t low = 0x0
 
 // A host buffer with guard samples after the 1024.
 struct Buffer {
-    std::vector<uint16_t> data = std::vector<uint16_t>(kSamples + kGuard, kFill);
+    std::vector<uint16_t> data = std::vector<uint16_t>(kSamples + kGuard, kUntouched);
     uint16_t* get() { return data.data(); }
     bool Untouched() const {
         for (uint16_t v : data) {
-            if (v != kFill) {
+            if (v != kUntouched) {
                 return false;
             }
         }
@@ -63,7 +64,7 @@ struct Buffer {
     }
     bool GuardIntact() const {
         for (size_t i = kSamples; i < data.size(); ++i) {
-            if (data[i] != kFill) {
+            if (data[i] != kUntouched) {
                 return false;
             }
         }

@@ -329,18 +329,6 @@ struct StepFailure {
     int32_t result;
 };
 
-zsim::Fault Failing(zsim::Call call, const char* command, int nth = 1, ViAttr attribute = 0,
-                    zsim::FaultKind kind = zsim::FaultKind::Status, size_t keep = 0) {
-    zsim::Fault f;
-    f.call = call;
-    f.command = command;
-    f.nth = nth;
-    f.attribute = attribute;
-    f.kind = kind;
-    f.keep = keep;
-    return f;
-}
-
 class StepFailures : public WaveformTest, public ::testing::WithParamInterface<StepFailure> {};
 
 TEST_P(StepFailures, AreReportedWithTheBufferUntouchedAndTheSessionUsable) {
@@ -365,16 +353,13 @@ TEST_P(StepFailures, AreReportedWithTheBufferUntouchedAndTheSessionUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Lc9350, StepFailures,
     ::testing::Values(
-        StepFailure{"SetupWriteFails", Failing(zsim::Call::Write, "WFSU"), 1230},
-        StepFailure{"QueryWriteFails", Failing(zsim::Call::Write, ":WAVEFORM?"), 1230},
-        StepFailure{"ReadTimesOut", Failing(zsim::Call::Read, ":WAVEFORM?"), 1231},
-        StepFailure{"TermCharBackOnFails",
-                    Failing(zsim::Call::SetAttribute, "", 2, VI_ATTR_TERMCHAR_EN), 1231},
-        StepFailure{"ReplyCutShort",
-                    Failing(zsim::Call::Read, ":WAVEFORM?", 1, 0, zsim::FaultKind::Short, 200),
+        StepFailure{"SetupWriteFails", ztest::WriteFault("WFSU"), 1230},
+        StepFailure{"QueryWriteFails", ztest::WriteFault(":WAVEFORM?"), 1230},
+        StepFailure{"ReadTimesOut", ztest::ReplyFault(":WAVEFORM?", zsim::FaultKind::Status), 1231},
+        StepFailure{"TermCharBackOnFails", ztest::SettingFault(VI_ATTR_TERMCHAR_EN, 2), 1231},
+        StepFailure{"ReplyCutShort", ztest::ReplyFault(":WAVEFORM?", zsim::FaultKind::Short, 200),
                     1236},
-        StepFailure{"NoBytes",
-                    Failing(zsim::Call::Read, ":WAVEFORM?", 1, 0, zsim::FaultKind::Empty), 1236}),
+        StepFailure{"NoBytes", ztest::ReplyFault(":WAVEFORM?", zsim::FaultKind::Empty), 1236}),
     [](const ::testing::TestParamInfo<StepFailure>& info) { return info.param.name; });
 
 TEST_F(WaveformTest, ATraceTheInstrumentDoesNotHaveTimesOut) {

@@ -16,7 +16,7 @@ namespace {
 
 using ztest::FamilyProfile;
 
-constexpr uint16_t kSentinel = 0xBEEF;
+using ztest::kUntouched;
 constexpr size_t kSamples = 1024 + 32;
 constexpr int32_t kNeverASession = 0x7FFF1234;
 constexpr size_t kMessageLimit = 1024;
@@ -203,23 +203,23 @@ TEST_P(BadInputTest, EveryRowGivesItsResult) {
     ASSERT_EQ(plugin.Open(family.address, &c.closed), 0);
     ASSERT_EQ(plugin.Close(c.closed), 0);
     ASSERT_EQ(plugin.Open(family.address, &c.handle), 0);
-    std::vector<uint16_t> good(kSamples, kSentinel);
+    std::vector<uint16_t> good(kSamples, kUntouched);
     ASSERT_EQ(plugin.ReadWaveform(c.handle, family.channel, good.data(), 0), 0);
 
     t_context = &c;
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(family.Name()) + ": " + row.what);
-        c.buffer.assign(kSamples, kSentinel);
+        c.buffer.assign(kSamples, kUntouched);
         c.message = "<not called>";
         c.guardIntact = true;
         c.callbacks = 0;
         const int32_t result = row.run(c);
         EXPECT_EQ(result, row.expected.For(family));
         if (result != 0) {
-            EXPECT_EQ(c.buffer, std::vector<uint16_t>(kSamples, kSentinel)) << "buffer touched";
+            EXPECT_EQ(c.buffer, std::vector<uint16_t>(kSamples, kUntouched)) << "buffer touched";
         }
         for (size_t i = static_cast<size_t>(family.points); i < kSamples; ++i) {
-            ASSERT_EQ(c.buffer[i], kSentinel) << "sample " << i << " beyond the point count";
+            ASSERT_EQ(c.buffer[i], kUntouched) << "sample " << i << " beyond the point count";
         }
         EXPECT_TRUE(c.guardIntact) << "ZVDS_GetErrMessage wrote beyond 1024 bytes";
         if (row.message != nullptr) {
@@ -227,7 +227,7 @@ TEST_P(BadInputTest, EveryRowGivesItsResult) {
         }
         // The good session is still there and still works.
         EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(c.handle)));
-        std::vector<uint16_t> again(kSamples, kSentinel);
+        std::vector<uint16_t> again(kSamples, kUntouched);
         EXPECT_EQ(plugin.ReadWaveform(c.handle, family.channel, again.data(), 0), 0);
         EXPECT_EQ(again, good);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FamilyProfile.h"
+#include "Messages.h"
 #include "SimFixture.h"
 
 namespace {
@@ -20,9 +21,8 @@ using zsim::CallRecord;
 using zsim::FaultKind;
 using ztest::FamilyProfile;
 
-constexpr uint16_t kSentinel = 0xBEEF;
-constexpr size_t kGuard = 32;  // samples after the point count that stay as they were
-constexpr int32_t kUnsetHandle = 0x5A5A5A5A;
+using ztest::kGuard;
+using ztest::kUnsetHandle;
 
 enum class Export { Open, EnumValidChannels, ReadWaveform, Close };
 
@@ -122,15 +122,25 @@ const std::string& NextRead(const std::vector<CallRecord>& records, size_t at) {
     return none;
 }
 
-std::vector<std::string> Writes(const std::vector<CallRecord>& records, size_t upTo) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < records.size() && i <= upTo; ++i) {
-        if (records[i].call == Call::Write) {
-            out.push_back(records[i].data);
-        }
-    }
-    return out;
-}
+// One fault of the table and what the export must make of it.
+struct FaultCase {
+    zsim::Fault fault;
+    const char* what;
+    int32_t expected;         // the export's result: 0, or the message number
+    bool tellsPause = false;  // a damaged reply that made the plug-in lift the pause
+    // Open: the host gets the handle. Else: the session is gone afterwards
+    // and the next call needs a new open.
+    bool handedOut = true;
+};
+
+// A call of the good run that faults are made for.
+struct Step {
+    size_t at;  // its place in the good run's transcript
+    const CallRecord& record;
+    int nth;                  // the how-many-th call of its kind the fault waits for
+    bool binary;              // a read made with the termination character off
+    std::string lastCommand;  // the last command written before it
+};
 
 class FaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
@@ -166,7 +176,7 @@ protected:
                 run.result = ztest::Enumerate(P(), run.handle, run.channels);
                 break;
             case Export::ReadWaveform:
-                run.buffer.assign(static_cast<size_t>(F().points) + kGuard, kSentinel);
+                run.buffer.assign(static_cast<size_t>(F().points) + kGuard, ztest::kUntouched);
                 run.result = P().ReadWaveform(run.handle, F().channel, run.buffer.data(), 0);
                 break;
             case Export::Close:
@@ -193,6 +203,16 @@ protected:
         return run;
     }
 
+    // "dso_x ZVDS_ReadWaveform: viRead #2 (binary reply to "C1:WF?") times out".
+    std::string Label(const Step& step, const char* what) const;
+
+    // Everything a fault's run must show: the result, nothing sent after a
+    // failure, the host's buffer and the instrument's pause as they must be,
+    // the handle and session, the termination character on again, and a good
+    // call on the same handle (a new one where the session is gone).
+    void CheckOutcome(const FaultCase& c, const Step& step, const Outcome& run, const Outcome& good,
+                      const Outcome& followUpGood, size_t pauseOnAt);
+
     // The good result of a follow-up export on a fresh instrument.
     Outcome GoodRun(Export e) {
         Outcome run;
@@ -211,13 +231,185 @@ Export FollowUp(Export e) {
     return e == Export::ReadWaveform ? Export::ReadWaveform : Export::EnumValidChannels;
 }
 
+std::string FaultTableTest::Label(const Step& step, const char* what) const {
+    char label[512];
+    char setting[48] = "";
+    if (step.record.call == Call::SetAttribute) {
+        snprintf(setting, sizeof setting, " 0x%08X=%llu", step.record.attribute,
+                 static_cast<unsigned long long>(step.record.value));
+    }
+    snprintf(
+        label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().Name(),
+        ExportName(GetParam().exported), GetParam().paused ? " on a paused instrument" : "",
+        zsim::CallName(step.record.call), setting, step.nth,
+        step.binary ? "binary reply to" : "after",
+        Printable(step.record.call == Call::Write ? step.record.data : step.lastCommand).c_str(),
+        what);
+    return label;
+}
+
+void FaultTableTest::CheckOutcome(const FaultCase& c, const Step& step, const Outcome& run,
+                                  const Outcome& good, const Outcome& followUpGood,
+                                  size_t pauseOnAt) {
+    const Param& param = GetParam();
+    EXPECT_EQ(run.result, c.expected);
+    const bool failed = c.expected != 0;
+    if (failed) {
+        // Nothing is sent after the failing step, nor tried again.
+        EXPECT_EQ(ztest::WrittenTexts(run.transcript),
+                  ztest::WrittenTexts(good.transcript, step.at + 1));
+    }
+    if (param.exported == Export::ReadWaveform) {
+        const bool lateWrite = failed && step.record.call == Call::Write && F().pauseOff &&
+                               CommandText(step.record.data) == F().pauseOff;
+        if (!failed || lateWrite) {
+            // Filled before the pause is lifted: the samples are the good ones.
+            EXPECT_EQ(run.buffer, good.buffer);
+        } else {
+            EXPECT_EQ(run.buffer, std::vector<uint16_t>(run.buffer.size(), ztest::kUntouched))
+                << "the host buffer was touched";
+        }
+    }
+    if (run.bench.paused) {
+        bool expected = param.paused;
+        if (failed) {
+            expected = param.paused || (pauseOnAt < good.transcript.size() && step.at > pauseOnAt);
+        } else if (c.tellsPause) {
+            expected = false;
+        }
+        EXPECT_EQ(run.bench.paused(), expected) << "pause state afterwards";
+    }
+    const bool reopen = !c.handedOut || param.exported == Export::Close;
+    if (param.exported == Export::Open && c.handedOut) {
+        EXPECT_NE(run.handle, kUnsetHandle) << "the handle was not handed out";
+        EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
+    } else if (param.exported == Export::Open) {
+        EXPECT_EQ(run.handle, kUnsetHandle) << "a handle the host must not use";
+        EXPECT_EQ(zsim::OpenInstrumentSessions(), 0) << "a session left open";
+    } else if (param.exported == Export::Close) {
+        // One try; whatever the library made of it, the plug-in keeps nothing.
+        EXPECT_EQ(ztest::Only(run.transcript, Call::Close).size(), 1u);
+        if (!c.handedOut) {
+            EXPECT_FALSE(zsim::IsOpen(static_cast<ViSession>(run.handle)));
+        }
+    } else {
+        EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
+    }
+    const bool turnedOff = step.record.call == Call::SetAttribute &&
+                           step.record.attribute == VI_ATTR_TERMCHAR_EN &&
+                           step.record.value == VI_FALSE;
+    if (turnedOff || step.binary) {
+        // Switched on again after the transfer all the same, and before a
+        // failure of the binary read was raised.
+        ViAttrState termChar = VI_FALSE;
+        EXPECT_TRUE(zsim::SessionAttribute(static_cast<ViSession>(run.handle), VI_ATTR_TERMCHAR_EN,
+                                           termChar));
+        EXPECT_EQ(termChar, static_cast<ViAttrState>(VI_TRUE)) << "termination character";
+    }
+
+    // A good call on the same handle works (on a new one where the session
+    // is gone).
+    Outcome next;
+    next.handle = run.handle;
+    if (reopen) {
+        EXPECT_EQ(P().Open(F().address, &next.handle), 0) << "the next open failed";
+    }
+    const Export followUp = FollowUp(param.exported);
+    Invoke(followUp, next);
+    EXPECT_EQ(next.result, 0) << "the next " << ExportName(followUp) << " failed";
+    if (followUp == Export::ReadWaveform) {
+        EXPECT_EQ(next.buffer, followUpGood.buffer);
+    } else {
+        EXPECT_EQ(next.channels, followUpGood.channels);
+    }
+    if (reopen) {
+        P().Close(next.handle);
+    }
+    P().Close(run.handle);
+}
+
+// The faults at one step of the good run, each with the result it must give.
+// False (with `why`) when the family's profile has no rule for the step.
+bool CasesAt(const Step& step, const Outcome& good, const FamilyProfile& family, Export exported,
+             std::vector<FaultCase>& table, std::string& why) {
+    zsim::Fault fault;
+    fault.call = step.record.call;
+    fault.nth = step.nth;
+    switch (step.record.call) {
+        case Call::Write:
+            fault.status = VI_ERROR_IO;
+            table.push_back({fault, "fails with an I/O error", zvds::kMsgWriteFailed});
+            return true;
+        case Call::Close:
+            fault.status = VI_ERROR_CLOSING_FAILED;
+            table.push_back({fault, "fails", 0});  // the library may keep the session
+            return true;
+        case Call::SetAttribute: {
+            fault.attribute = step.record.attribute;
+            fault.status = VI_ERROR_NSUP_ATTR_STATE;
+            FaultCase refused{fault, "is refused", 0};
+            if (step.record.attribute == VI_ATTR_TMO_VALUE && exported == Export::Open) {
+                // Passed over: the session keeps the library's time-out.
+            } else if (step.record.attribute == VI_ATTR_TERMCHAR_EN &&
+                       step.record.value == VI_TRUE) {
+                // Switching it on again after a binary read: the next text
+                // reply could not be trusted.
+                refused.expected = zvds::kMsgReadFailed;
+            } else if (step.record.attribute == VI_ATTR_TERMCHAR_EN) {
+                // Passed over: the session keeps its setting. Off (VISA's
+                // default, before any binary read), the block comes whole;
+                // on, the read ends at the block's first line feed, if one
+                // comes before its end, and the short block is refused.
+                const std::string& block = NextRead(good.transcript, step.at);
+                const size_t lineFeed = block.find('\n');
+                const bool cut = TermCharOnBefore(good.transcript, step.at) &&
+                                 lineFeed != std::string::npos && lineFeed + 1 < block.size();
+                refused.expected = cut ? zvds::kMsgBadResponse : 0;
+            } else if (exported == Export::Close) {
+                refused.handedOut = false;  // closed all the same
+            } else {
+                why = "no rule for a refused setting of " + std::to_string(step.record.attribute);
+                return false;
+            }
+            table.push_back(refused);
+            return true;
+        }
+        case Call::Read: {
+            fault.status = VI_ERROR_TMO;
+            table.push_back({fault, "times out", zvds::kMsgReadFailed});
+            const ztest::TextRule* rule = step.binary ? nullptr : family.RuleFor(step.lastCommand);
+            if (!step.binary && rule == nullptr) {
+                why = "no rule for a damaged reply to \"" + step.lastCommand + "\"";
+                return false;
+            }
+            zsim::Fault empty = fault;
+            empty.kind = FaultKind::Empty;
+            zsim::Fault cut = fault;
+            cut.kind = FaultKind::Short;
+            cut.keep = step.record.data.size() / 2;
+            if (step.binary) {
+                table.push_back({empty, "comes back empty", zvds::kMsgBadResponse});
+                table.push_back({cut, "comes back cut to half", zvds::kMsgBadResponse});
+            } else {
+                table.push_back({empty, "comes back empty", rule->emptyResult, rule->tellsPause});
+                table.push_back(
+                    {cut, "comes back cut to half", rule->shortResult, rule->tellsPause});
+            }
+            return true;
+        }
+        default:
+            return true;
+    }
+}
+
 TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
     const Param& param = GetParam();
     const Outcome good = Replay(nullptr);
     ASSERT_EQ(good.result, 0) << "the good run failed";
     if (param.exported == Export::ReadWaveform) {
         for (size_t i = static_cast<size_t>(F().points); i < good.buffer.size(); ++i) {
-            ASSERT_EQ(good.buffer[i], kSentinel) << "sample " << i << " beyond the point count";
+            ASSERT_EQ(good.buffer[i], ztest::kUntouched)
+                << "sample " << i << " beyond the point count";
         }
     }
     if (good.bench.paused) {
@@ -236,203 +428,36 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
     }
 
     int cases = 0;
-    int writes = 0;
-    int reads = 0;
-    int closes = 0;
+    std::map<Call, int> calls;
     std::map<ViAttr, int> settings;  // a setting's fault counts that attribute's calls
     std::string lastCommand;
     for (size_t at = 0; at < good.transcript.size(); ++at) {
-        const CallRecord& step = good.transcript[at];
-        if (step.call == Call::Write) {
-            lastCommand = CommandText(step.data);
+        const CallRecord& record = good.transcript[at];
+        if (record.call == Call::Write) {
+            lastCommand = CommandText(record.data);
         }
-        int nth = 0;
-        switch (step.call) {
-            case Call::Write:
-                nth = ++writes;
-                break;
-            case Call::Read:
-                nth = ++reads;
-                break;
-            case Call::SetAttribute:
-                nth = ++settings[step.attribute];
-                break;
-            case Call::Close:
-                nth = ++closes;
-                break;
-            default:
-                break;
-        }
-        if (nth == 0) {
+        const bool counted = record.call == Call::Write || record.call == Call::Read ||
+                             record.call == Call::Close || record.call == Call::SetAttribute;
+        if (!counted) {
             continue;
         }
-        // A binary read is the one made with the termination character off.
-        const bool binary = step.call == Call::Read && at > 0 &&
+        const int nth =
+            record.call == Call::SetAttribute ? ++settings[record.attribute] : ++calls[record.call];
+        const bool binary = record.call == Call::Read && at > 0 &&
                             good.transcript[at - 1].call == Call::SetAttribute &&
                             good.transcript[at - 1].attribute == VI_ATTR_TERMCHAR_EN &&
                             good.transcript[at - 1].value == VI_FALSE;
-
-        struct Case {
-            zsim::Fault fault;
-            const char* what;
-            int32_t expected;
-            bool tellsPause;  // a damaged reply that made the plug-in lift the pause
-            // Open: the host gets the handle. Else: the session is gone
-            // afterwards and the next call needs a new open.
-            bool handedOut = true;
-        };
-        std::vector<Case> table;
-        zsim::Fault fault;
-        fault.call = step.call;
-        fault.nth = nth;
-        if (step.call == Call::Write) {
-            fault.status = VI_ERROR_IO;
-            table.push_back({fault, "fails with an I/O error", 1230, false});
-        } else if (step.call == Call::SetAttribute) {
-            fault.attribute = step.attribute;
-            fault.status = VI_ERROR_NSUP_ATTR_STATE;
-            Case refused{fault, "is refused", 0, false};
-            if (step.attribute == VI_ATTR_TMO_VALUE && param.exported == Export::Open) {
-                // Passed over: the session keeps the library's time-out.
-            } else if (step.attribute == VI_ATTR_TERMCHAR_EN && step.value == VI_TRUE) {
-                refused.expected = 1231;  // switching it on again after a binary read
-            } else if (step.attribute == VI_ATTR_TERMCHAR_EN) {
-                // Passed over: the session keeps its setting. Off (VISA's
-                // default, before any binary read), the block comes whole;
-                // on, the read ends at the block's first line feed, if one
-                // comes before its end, and the short block is refused.
-                const std::string& block = NextRead(good.transcript, at);
-                const size_t lineFeed = block.find('\n');
-                refused.expected = TermCharOnBefore(good.transcript, at) &&
-                                           lineFeed != std::string::npos &&
-                                           lineFeed + 1 < block.size()
-                                       ? 1236
-                                       : 0;
-            } else if (param.exported == Export::Close) {
-                refused.handedOut = false;  // closed all the same
-            } else {
-                ADD_FAILURE() << F().Name() << " " << ExportName(param.exported)
-                              << ": no rule for a refused setting of " << step.attribute;
-                continue;
-            }
-            table.push_back(refused);
-        } else if (step.call == Call::Close) {
-            fault.status = VI_ERROR_CLOSING_FAILED;
-            table.push_back({fault, "fails", 0, false});  // the library may keep the session
-        } else {
-            fault.status = VI_ERROR_TMO;
-            table.push_back({fault, "times out", 1231, false});
-            const ztest::TextRule* rule = binary ? nullptr : F().RuleFor(lastCommand);
-            if (!binary && rule == nullptr) {
-                ADD_FAILURE() << F().Name() << " " << ExportName(param.exported)
-                              << ": no rule for a damaged reply to \"" << lastCommand << "\"";
-                continue;
-            }
-            zsim::Fault empty = fault;
-            empty.kind = FaultKind::Empty;
-            table.push_back({empty, "comes back empty", binary ? 1236 : rule->emptyResult,
-                             !binary && rule->tellsPause});
-            zsim::Fault cut = fault;
-            cut.kind = FaultKind::Short;
-            cut.keep = step.data.size() / 2;
-            table.push_back({cut, "comes back cut to half", binary ? 1236 : rule->shortResult,
-                             !binary && rule->tellsPause});
+        const Step step{at, record, nth, binary, lastCommand};
+        std::vector<FaultCase> table;
+        std::string why;
+        if (!CasesAt(step, good, F(), param.exported, table, why)) {
+            ADD_FAILURE() << F().Name() << " " << ExportName(param.exported) << ": " << why;
+            continue;
         }
-
-        for (const Case& c : table) {
-            char label[512];
-            char setting[48] = "";
-            if (step.call == Call::SetAttribute) {
-                snprintf(setting, sizeof setting, " 0x%08X=%llu", step.attribute,
-                         static_cast<unsigned long long>(step.value));
-            }
-            snprintf(label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().Name(),
-                     ExportName(param.exported), param.paused ? " on a paused instrument" : "",
-                     zsim::CallName(step.call), setting, nth, binary ? "binary reply to" : "after",
-                     Printable(step.call == Call::Write ? step.data : lastCommand).c_str(), c.what);
-            SCOPED_TRACE(label);
+        for (const FaultCase& c : table) {
+            SCOPED_TRACE(Label(step, c.what));
             ++cases;
-            const Outcome run = Replay(&c.fault);
-
-            EXPECT_EQ(run.result, c.expected);
-            const bool failed = c.expected != 0;
-            if (failed) {
-                // Nothing is sent after the failing step.
-                EXPECT_EQ(Writes(run.transcript, run.transcript.size()),
-                          Writes(good.transcript, at));
-            }
-            if (param.exported == Export::ReadWaveform) {
-                const bool lateWrite = failed && step.call == Call::Write && F().pauseOff &&
-                                       CommandText(step.data) == F().pauseOff;
-                if (!failed || lateWrite) {
-                    // Filled before the pause is lifted: the samples are the good ones.
-                    EXPECT_EQ(run.buffer, good.buffer);
-                } else {
-                    EXPECT_EQ(run.buffer, std::vector<uint16_t>(run.buffer.size(), kSentinel))
-                        << "the host buffer was touched";
-                }
-            }
-            if (run.bench.paused) {
-                bool expected = param.paused;
-                if (failed) {
-                    expected =
-                        param.paused || (pauseOnAt < good.transcript.size() && at > pauseOnAt);
-                } else if (c.tellsPause) {
-                    expected = false;
-                }
-                EXPECT_EQ(run.bench.paused(), expected) << "pause state afterwards";
-            }
-            const bool reopen = !c.handedOut || param.exported == Export::Close;
-            if (param.exported == Export::Open && c.handedOut) {
-                EXPECT_NE(run.handle, kUnsetHandle) << "the handle was not handed out";
-                EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
-            } else if (param.exported == Export::Open) {
-                EXPECT_EQ(run.handle, kUnsetHandle) << "a handle the host must not use";
-                EXPECT_EQ(zsim::OpenInstrumentSessions(), 0) << "a session left open";
-            } else if (param.exported == Export::Close) {
-                // One try; whatever the library made of it, the plug-in keeps nothing.
-                EXPECT_EQ(ztest::Only(run.transcript, Call::Close).size(), 1u);
-                if (!c.handedOut) {
-                    EXPECT_FALSE(zsim::IsOpen(static_cast<ViSession>(run.handle)));
-                }
-            } else {
-                EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(run.handle))) << "session closed";
-            }
-            if (step.call == Call::SetAttribute && step.attribute == VI_ATTR_TERMCHAR_EN &&
-                step.value == VI_FALSE) {
-                // Switched on again after the transfer all the same.
-                ViAttrState termChar = VI_FALSE;
-                EXPECT_TRUE(zsim::SessionAttribute(static_cast<ViSession>(run.handle),
-                                                   VI_ATTR_TERMCHAR_EN, termChar));
-                EXPECT_EQ(termChar, static_cast<ViAttrState>(VI_TRUE)) << "termination character";
-            }
-            if (binary) {
-                // Switched back on before the failure was raised.
-                ViAttrState termChar = VI_FALSE;
-                EXPECT_TRUE(zsim::SessionAttribute(static_cast<ViSession>(run.handle),
-                                                   VI_ATTR_TERMCHAR_EN, termChar));
-                EXPECT_EQ(termChar, static_cast<ViAttrState>(VI_TRUE)) << "termination character";
-            }
-
-            // A good call on the same handle works (on a new one where the
-            // session is gone).
-            Outcome next;
-            next.handle = run.handle;
-            if (reopen) {
-                EXPECT_EQ(P().Open(F().address, &next.handle), 0) << "the next open failed";
-            }
-            const Export followUp = FollowUp(param.exported);
-            Invoke(followUp, next);
-            EXPECT_EQ(next.result, 0) << "the next " << ExportName(followUp) << " failed";
-            if (followUp == Export::ReadWaveform) {
-                EXPECT_EQ(next.buffer, followUpGood.buffer);
-            } else {
-                EXPECT_EQ(next.channels, followUpGood.channels);
-            }
-            if (reopen) {
-                P().Close(next.handle);
-            }
-            P().Close(run.handle);
+            CheckOutcome(c, step, Replay(&c.fault), good, followUpGood, pauseOnAt);
         }
     }
 
@@ -441,8 +466,8 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
         sets += entry.second;
     }
     printf("[ table    ] %s %s%s: %d writes, %d reads, %d settings, %d closes, %d cases\n",
-           F().Name(), ExportName(param.exported), param.paused ? " (paused)" : "", writes, reads,
-           sets, closes, cases);
+           F().Name(), ExportName(param.exported), param.paused ? " (paused)" : "",
+           calls[Call::Write], calls[Call::Read], sets, calls[Call::Close], cases);
     if (param.exported != Export::EnumValidChannels) {
         EXPECT_GT(cases, 0) << "the good run made no write or read";
     }

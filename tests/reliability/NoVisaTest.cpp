@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FamilyProfile.h"
+#include "Untouched.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
             EXPECT_EQ(handle, 99) << address;
         }
     }
-    std::vector<uint16_t> samples(1024, 0xBEEF);
+    std::vector<uint16_t> samples(1024, ztest::kUntouched);
     EXPECT_EQ(plugin.ReadWaveform(5, channel, samples.data(), 0), 1230);
-    EXPECT_EQ(samples, std::vector<uint16_t>(1024, 0xBEEF));
+    EXPECT_EQ(samples, std::vector<uint16_t>(1024, ztest::kUntouched));
     EXPECT_EQ(plugin.ReadWaveform(0, channel, samples.data(), 0), 1232);
     std::vector<ztest::Channel> channels;
     EXPECT_EQ(ztest::Enumerate(plugin, 5, channels), family.channelsFromInstrument ? 1230 : 0);

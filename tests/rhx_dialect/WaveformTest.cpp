@@ -14,7 +14,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-constexpr uint16_t kUntouched = 0xABAB;
+using ztest::kUntouched;
 
 class WaveformTest : public RhxTest {
 protected:

@@ -28,6 +28,17 @@ inline zsim::Fault ReplyFault(const std::string& command, zsim::FaultKind kind, 
     return fault;
 }
 
+// The `nth` setting of `attribute` (counted from arming) is refused.
+inline zsim::Fault SettingFault(ViAttr attribute, int nth = 1,
+                                ViStatus status = VI_ERROR_NSUP_ATTR_STATE) {
+    zsim::Fault fault;
+    fault.call = zsim::Call::SetAttribute;
+    fault.attribute = attribute;
+    fault.nth = nth;
+    fault.status = status;
+    return fault;
+}
+
 // The reply to `command` is `replacement` instead.
 inline zsim::Fault ReplacedReply(const std::string& command, const std::string& replacement) {
     zsim::Fault fault = ReplyFault(command, zsim::FaultKind::Replace);

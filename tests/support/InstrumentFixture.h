@@ -8,11 +8,9 @@
 
 #include "PluginLoader.h"
 #include "SimFixture.h"
+#include "Untouched.h"
 
 namespace ztest {
-
-// What the host's buffer holds before a read: no plug-in writes this value.
-constexpr uint16_t kUntouched = 0xBEEF;
 
 // Derived supplies `static Plugin& P()`; Model is the simulated instrument,
 // put at `resource` and opened as `address`. Samples is the host buffer's

@@ -47,10 +47,12 @@ std::vector<zsim::CallRecord> Only(const std::vector<zsim::CallRecord>& records,
     return out;
 }
 
-std::vector<std::string> WrittenTexts(const std::vector<zsim::CallRecord>& records) {
+std::vector<std::string> WrittenTexts(const std::vector<zsim::CallRecord>& records, size_t before) {
     std::vector<std::string> out;
-    for (const zsim::CallRecord& r : Only(records, zsim::Call::Write)) {
-        out.push_back(r.data);
+    for (size_t i = 0; i < records.size() && i < before; ++i) {
+        if (records[i].call == zsim::Call::Write) {
+            out.push_back(records[i].data);
+        }
     }
     return out;
 }

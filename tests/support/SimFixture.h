@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "ScriptedInstrument.h"
+#include "Untouched.h"
 
 namespace ztest {
 
@@ -22,7 +25,9 @@ protected:
 std::vector<std::string> Dialogue(const std::vector<zsim::CallRecord>& records);
 // Only the records of one kind of call.
 std::vector<zsim::CallRecord> Only(const std::vector<zsim::CallRecord>& records, zsim::Call call);
-// The bytes of every write in the transcript.
-std::vector<std::string> WrittenTexts(const std::vector<zsim::CallRecord>& records);
+// The bytes of every write among the first `before` records (all of them by
+// default), whether it reached the instrument or failed.
+std::vector<std::string> WrittenTexts(const std::vector<zsim::CallRecord>& records,
+                                      size_t before = static_cast<size_t>(-1));
 
 }  // namespace ztest

@@ -8,8 +8,8 @@
 #include "Instrument.h"
 #include "KnownPlugins.h"
 #include "Messages.h"
+#include "ResourceName.h"
 #include "TraceLayer.h"
-#include "TranslateAddress.h"
 #include "VisaProbe.h"
 #include "VisaStatus.h"
 
@@ -39,19 +39,6 @@ std::string Shown(const std::string& text) {
         shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
     return text.size() > 80 ? shown + "..." : shown;
-}
-
-// The resource the plug-in opens for `address`, in the full form a VISA
-// search gives ("GPIB0::1::INSTR" for "GPIB0::1"): the same instrument.
-std::string ResourceOf(const std::string& address) {
-    std::string resource = zvds::TranslateAddress(address, 0);
-    const bool typed = resource.find("::INSTR") != std::string::npos ||
-                       resource.find("::SOCKET") != std::string::npos ||
-                       resource.find("::INTFC") != std::string::npos;
-    if (!typed && (resource.rfind("GPIB", 0) == 0 || resource.rfind("ASRL", 0) == 0)) {
-        resource += "::INSTR";
-    }
-    return resource;
 }
 
 std::string HintLine(const Context& ctx, bool scan = true) {
@@ -172,7 +159,8 @@ std::string ModelOf(const std::string& reply, const std::string& query) {
 
 std::string ExplainOpenFailure(const zhost::PluginLibrary& plugin, const std::string& address,
                                int32_t result, const Context& ctx) {
-    const std::string resource = ResourceOf(address);
+    // The resource the plug-in opens, as a search names it ("GPIB0::1::INSTR").
+    const std::string resource = zvds::FullResourceName(address);
     switch (result) {
         case zvds::kMsgOpenFailed:
             return ExplainNoOpen(resource, ctx);

@@ -10,6 +10,7 @@
 #include "KnownPlugins.h"
 #include "OpenFailure.h"
 #include "PluginLibrary.h"
+#include "ResourceName.h"
 #include "Trace.h"
 #include "TranslateAddress.h"
 #include "VisaFind.h"
@@ -197,25 +198,6 @@ void WriteRows(const Target& t, const Widths& w, std::ostream& out) {
 
 }  // namespace
 
-std::string HostAddress(const std::string& resource) {
-    std::string upper = resource;
-    for (char& c : upper) {
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    }
-    unsigned number = 0;
-    int used = 0;
-    // Board 0 only: DEVn stands for GPIB0::n. No secondary address.
-    if (sscanf(upper.c_str(), "GPIB0::%u%n", &number, &used) == 1 &&
-        upper.compare(static_cast<size_t>(used), std::string::npos, "::INSTR") == 0) {
-        return "DEV" + std::to_string(number);
-    }
-    if (sscanf(upper.c_str(), "ASRL%u%n", &number, &used) == 1 &&
-        upper.compare(static_cast<size_t>(used), std::string::npos, "::INSTR") == 0) {
-        return "COM" + std::to_string(number);
-    }
-    return resource;
-}
-
 int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err) {
     std::vector<Loaded> plugins;
     for (const KnownPlugin& p : KnownPlugins()) {
@@ -239,7 +221,7 @@ int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err) {
             return 1;
         }
         for (const std::string& resource : resources) {
-            targets.push_back(Target{HostAddress(resource), resource, {}});
+            targets.push_back(Target{zvds::HostAddress(resource), resource, {}});
         }
     } else {
         for (const std::string& address : request.addresses) {

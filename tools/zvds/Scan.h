@@ -22,8 +22,4 @@ struct ScanRequest {
 // identified by no plug-in.
 int Scan(const ScanRequest& request, std::ostream& out, std::ostream& err);
 
-// The address a host gives for a resource: "DEV5" for "GPIB0::5::INSTR",
-// "COM1" for "ASRL1::INSTR", else the resource name itself.
-std::string HostAddress(const std::string& resource);
-
 }  // namespace zvds_tool
