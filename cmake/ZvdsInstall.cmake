@@ -58,7 +58,10 @@ if(WIN32)
 else()
   # The manual page, made by the tool from its own command definitions, and
   # the changelog, compressed as Debian keeps them.
+  # The folder first: the shell's redirection does not make it, and in a
+  # parallel build nothing else need have made it yet.
   add_custom_command(OUTPUT ${staged}/zvds.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}
     COMMAND $<TARGET_FILE:zvds> --man-page > ${staged}/zvds.1
     COMMAND gzip -9nf ${staged}/zvds.1
     DEPENDS zvds
