@@ -20,11 +20,21 @@ using ztest::AnyFamily;
 using ztest::FamilyProfile;
 using ztest::FirstBench;
 
+// The codes of a channel of the bench: its signal on the screen, or (for an
+// instrument given its signal in volts) the record it digitised.
 std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_t points,
                                  uint32_t levels) {
     zsim::WaveShape shape{};
     EXPECT_TRUE(zsim::DemoShape(address, channel, shape)) << address << " " << channel;
     std::vector<uint32_t> codes;
+    const std::shared_ptr<zsim::Instrument> instrument = zsim::MakeDemoInstrument(address);
+    zsim::SignalPoints signal;
+    std::vector<int32_t> record;
+    if (instrument && instrument->SignalPointsOf(channel, signal) &&
+        instrument->Record(channel, record)) {
+        codes.assign(record.begin(), record.end());
+        return codes;
+    }
     for (double v : zsim::Generate(shape, points)) {
         codes.push_back(zsim::Quantise(v, levels));
     }
