@@ -114,10 +114,10 @@ TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Cells(r.out);
     ASSERT_EQ(rows.size(), 1u + 3 * points) << r.out.substr(0, 80);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"capture", "time", "index", first, second}));
+    EXPECT_EQ(rows[0], CsvHeader(AnyFamily().shortName, bench.address, {first, second}));
     for (size_t i = 1; i < rows.size(); ++i) {
         const size_t capture = (i - 1) / points;
-        ASSERT_EQ(rows[i].size(), 5u) << i;
+        ASSERT_EQ(rows[i].size(), rows[0].size()) << i;
         EXPECT_EQ(rows[i][0], std::to_string(capture + 1)) << i;
         EXPECT_EQ(rows[i][2], std::to_string((i - 1) % points)) << i;
         ASSERT_TRUE(IsIsoTime(rows[i][1])) << rows[i][1];
