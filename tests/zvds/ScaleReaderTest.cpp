@@ -241,6 +241,54 @@ TEST_F(ScaleReaderTest, AReplyThatGivesNoScaleLeavesTheCaptureInCodes) {
     }
 }
 
+// On a serial line the terminator after the plug-in's block can arrive after
+// the input was thrown away: the reply is read past it.
+TEST_F(ScaleReaderTest, ALineEndLeftOnASerialLineIsPassedOver) {
+    size_t checked = 0;
+    for (const FamilyProfile* family : Scaled()) {
+        const char* channel = family->scaledRead->channel;
+        const std::string query = zvds_scales::FindScale(family->shortName)->query(channel);
+        for (const zsim::DemoRow& row : zsim::DemoRowsOf(family->shortName)) {
+            if (!row.serial) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(family->shortName) + " " + row.address);
+            zsim::Reset();
+            Install(row);
+            zvds_tool::ScaleReader reader(family->shortName);
+            std::vector<uint16_t> samples;
+            int32_t handle = 0;
+            zsim::ClearTranscript();
+            const zvds_tool::ChannelVolts good =
+                ReadVolts(*family, row, channel, reader, samples, handle);
+            ASSERT_TRUE(good.known) << good.reason;
+            // The reply as it came, after the query.
+            std::string reply;
+            bool asked = false;
+            for (const zsim::CallRecord& call : zsim::Transcript()) {
+                asked = asked || (call.call == zsim::Call::Write &&
+                                  call.data.find(query) != std::string::npos);
+                if (asked && call.call == zsim::Call::Read) {
+                    reply += call.data;
+                }
+            }
+            zsim::Fault fault;
+            fault.call = zsim::Call::Read;
+            fault.command = query;
+            fault.kind = zsim::FaultKind::Replace;
+            fault.replacement = "\r\n" + reply;
+            zsim::ArmFault(fault);
+            const zvds_tool::ChannelVolts late =
+                ReadVolts(*family, row, channel, reader, samples, handle);
+            ASSERT_TRUE(late.known) << late.reason;
+            EXPECT_EQ(late.volts, good.volts);
+            ztest::FamilyPlugin(*family).Close(handle);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 TEST_F(ScaleReaderTest, FamiliesWithoutAScaleAreNotAsked) {
     for (const FamilyProfile* family : ztest::Profiles()) {
         if (family->scaledRead != nullptr) {

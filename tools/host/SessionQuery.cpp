@@ -9,6 +9,10 @@ namespace {
 constexpr ViUInt32 kPiece = 4096;
 constexpr size_t kDropLimit = 1 << 20;
 
+bool OnlyLineEnd(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("\r\n") == std::string::npos;
+}
+
 }  // namespace
 
 SessionQuery::SessionQuery() {
@@ -111,7 +115,16 @@ ViStatus SessionQuery::Query(ViSession session, const std::string& command, bool
         return status;
     }
     if (!block) {
-        return ReadMessage(session, limit, reply);
+        status = ReadMessage(session, limit, reply);
+        // On a serial line the terminator after a block a plug-in read may
+        // come after the input was thrown away: a line that is only its
+        // line end is not the reply.
+        for (int stale = 0; serial && stale < 2 && status >= VI_SUCCESS && OnlyLineEnd(reply);
+             ++stale) {
+            reply.clear();
+            status = ReadMessage(session, limit, reply);
+        }
+        return status;
     }
     // A block may hold any byte: the termination character off, and on a
     // serial line reads that end by count alone.

@@ -1,8 +1,9 @@
 // A query of the tool's own on a session that a plug-in opened (the
 // plug-in's handle is the VISA session number), through the VISA library the
 // plug-ins bind. It is sent and read as the plug-ins do: on a serial line
-// the unread input is thrown away first and the command ends with a line
-// feed; a reply that ends with a definite-length block is read with the
+// the unread input is thrown away first (and a text reply's empty lines, a
+// terminator that came late, are passed over) and the command ends with a
+// line feed; a reply that ends with a definite-length block is read with the
 // termination character off, on a serial line by the block's header, so that
 // no read waits for bytes that never come. The session's attributes are put
 // back as they were.
