@@ -122,9 +122,10 @@ void WriteVoltAxes(std::ostream& out, const zvds::InstrumentScale& s, const std:
         << Screen::bottom + 52 << "\" fill=\"#b0bcc8\" text-anchor=\"middle\">"
         << "time from the trigger (" << XmlText(SiText(s.secondsPerDivision, "s"))
         << "/div)</text>\n";
+    // Further left than the codes' title: "-500 mV" is longer than "4080".
     const int middle = Screen::top + Screen::height / 2;
-    out << "<text class=\"volt-title\" x=\"28\" y=\"" << middle
-        << "\" fill=\"#b0bcc8\" text-anchor=\"middle\" transform=\"rotate(-90 28 " << middle
+    out << "<text class=\"volt-title\" x=\"14\" y=\"" << middle
+        << "\" fill=\"#b0bcc8\" text-anchor=\"middle\" transform=\"rotate(-90 14 " << middle
         << ")\">volts, " << XmlText(channel) << " (" << XmlText(SiText(s.voltsPerDivision, "V"))
         << "/div)</text>\n";
     out << "<g class=\"volt-ticks\" fill=\"#b0bcc8\" text-anchor=\"end\">\n";
@@ -269,9 +270,10 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const Capture
     for (size_t c = 0; c < traces.size(); ++c) {
         const Trace& t = traces[c];
         const int y = legendTop + 26 * static_cast<int>(c);
-        out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8] << "\">"
-            << XmlText(t.channel) << XmlText(LegendText(t, fullScale, reference != nullptr))
-            << "</text>\n";
+        // Its blanks kept: they keep the figures apart.
+        out << "<text x=\"" << left << "\" y=\"" << y << "\" fill=\"" << kColours[c % 8]
+            << "\" xml:space=\"preserve\">" << XmlText(t.channel)
+            << XmlText(LegendText(t, fullScale, reference != nullptr)) << "</text>\n";
     }
     out << "</g>\n</svg>\n";
 }
