@@ -23,9 +23,10 @@ void AppendNumber(std::string& out, unsigned long long value) {
 }
 
 // Volts to 7 significant digits (an 8-bit code's step is far coarser),
-// seconds to 10 (a sample's place in a long record); nothing for no value.
+// seconds to 12 (a sample's place in a long record after a long trigger
+// delay); nothing for no value.
 constexpr int kVoltDigits = 7;
-constexpr int kSecondDigits = 10;
+constexpr int kSecondDigits = 12;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 void AppendReal(std::string& out, double value, int digits) {
