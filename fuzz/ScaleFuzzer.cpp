@@ -11,7 +11,7 @@
 
 #include "ChannelVolts.h"
 #include "FuzzCheck.h"
-#include "ScaleDialogue.h"
+#include "ScaleReason.h"
 
 namespace zvds_scales {
 extern const zvds::ScaleDialogue ZVDS_FUZZ_SCALE;
@@ -37,13 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zfuzz::Require(reason.find('\n') == std::string::npos, "a reason of more than one line");
         return 0;
     }
-    const double values[] = {scale.voltsPerCode,       scale.voltsAtCodeZero,
-                             scale.firstPointSeconds,  scale.secondsPerPoint,
-                             scale.voltsPerDivision,   scale.centreVolts,
-                             scale.secondsPerDivision, scale.screenStartSeconds};
-    for (double v : values) {
-        zfuzz::Require(std::isfinite(v), "a scale that is not finite");
-    }
+    zfuzz::Require(zvds::scale_reason::IsFinite(scale), "a scale that is not finite");
     zfuzz::Require(scale.voltsPerCode != 0 && scale.secondsPerPoint > 0, "a scale of no size");
     // Every value at every place, and the input's own bytes as samples.
     std::vector<uint16_t> samples;

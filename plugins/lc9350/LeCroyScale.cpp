@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../ScaleReason.h"
 #include "LeCroyConversion.h"
 
 namespace zvds {
 namespace lc9350 {
 
 namespace {
+
+using scale_reason::Number;
+using scale_reason::SameWithoutCase;
+using scale_reason::Shown;
 
 // Offsets of the WAVEDESC fields, from the start of the descriptor.
 constexpr size_t kTemplateName = 16;
@@ -67,45 +72,6 @@ std::string Text(const uint8_t* p, size_t width) {
     const void* nul = memchr(p, '\0', width);
     const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
     return std::string(reinterpret_cast<const char*>(p), length);
-}
-
-bool SameWithoutCase(const std::string& text, const char* word) {
-    size_t i = 0;
-    for (; i < text.size() && word[i] != '\0'; ++i) {
-        const char c = text[i];
-        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (upper != word[i]) {
-            return false;
-        }
-    }
-    return i == text.size() && word[i] == '\0';
-}
-
-// A descriptor's text for a message: printable, and not too long.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text.substr(0, 16)) {
-        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return "\"" + shown + "\"";
-}
-
-std::string Number(double value) {
-    char text[32];
-    snprintf(text, sizeof(text), "%g", value);
-    return text;
-}
-
-bool AllFinite(const InstrumentScale& s) {
-    const double values[] = {s.voltsPerCode,       s.voltsAtCodeZero,   s.firstPointSeconds,
-                             s.secondsPerPoint,    s.voltsPerDivision,  s.centreVolts,
-                             s.secondsPerDivision, s.screenStartSeconds};
-    for (double v : values) {
-        if (!std::isfinite(v)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -244,7 +210,7 @@ bool ScaleOfDescriptor(const WaveDescriptor& d, InstrumentScale& scale, std::str
         d.pointsPerScreen > 0 ? d.pointsPerScreen : sparsing * (d.count > 0 ? d.count : 1);
     s.secondsPerDivision = interval * screenPoints / 10;
     s.screenStartSeconds = d.horizOffset;
-    if (!AllFinite(s)) {
+    if (!scale_reason::IsFinite(s)) {
         reason = "the descriptor's scale is out of range (VERTICAL_GAIN " + Number(gain) + ")";
         return false;
     }

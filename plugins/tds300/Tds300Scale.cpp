@@ -5,12 +5,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../ScaleReason.h"
 #include "Tds300Conversion.h"
 
 namespace zvds {
 namespace tds300 {
 
 namespace {
+
+using scale_reason::Number;
+using scale_reason::SameWithoutCase;
+using scale_reason::Shown;
 
 constexpr double kLevelsPerDivision = 25;
 constexpr double kCentreCode = 128;
@@ -50,16 +55,6 @@ const Field kFields[kFieldCount] = {
 
 char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameWithoutCase(const std::string& text, const char* word) {
-    size_t i = 0;
-    for (; i < text.size() && word[i] != '\0'; ++i) {
-        if (Upper(text[i]) != word[i]) {
-            return false;
-        }
-    }
-    return i == text.size() && word[i] == '\0';
 }
 
 std::string Trimmed(const std::string& text) {
@@ -124,21 +119,6 @@ std::string Unquoted(const std::string& text) {
         value = value.substr(1, value.size() - 2);
     }
     return value;
-}
-
-// A preamble's text for a message: printable, and not too long.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text.substr(0, 16)) {
-        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return "\"" + shown + "\"";
-}
-
-std::string Number(double value) {
-    char text[32];
-    snprintf(text, sizeof(text), "%g", value);
-    return text;
 }
 
 }  // namespace
@@ -267,13 +247,9 @@ bool ScaleOfPreamble(const Preamble& p, InstrumentScale& scale, std::string& rea
     s.centreVolts = s.voltsAtCodeZero + kCentreCode * s.voltsPerCode;
     s.secondsPerDivision = p.xIncrement * (s.points > 0 ? s.points : kPoints) / 10;
     s.screenStartSeconds = s.firstPointSeconds;
-    const double values[] = {s.voltsAtCodeZero, s.firstPointSeconds, s.voltsPerDivision,
-                             s.centreVolts, s.secondsPerDivision};
-    for (double v : values) {
-        if (!std::isfinite(v)) {
-            reason = "the preamble's scale is out of range (YMULT " + Number(p.yMultiplier) + ")";
-            return false;
-        }
+    if (!scale_reason::IsFinite(s)) {
+        reason = "the preamble's scale is out of range (YMULT " + Number(p.yMultiplier) + ")";
+        return false;
     }
     scale = s;
     return true;

@@ -16,14 +16,6 @@
 
 namespace {
 
-zsim::ChannelScale Scale(double voltsPerDivision, double offset, double secondsPerDivision) {
-    zsim::ChannelScale s;
-    s.voltsPerDivision = voltsPerDivision;
-    s.offset = offset;
-    s.secondsPerDivision = secondsPerDivision;
-    return s;
-}
-
 // A model's 8-bit code of a record entry: the LeCroy's high byte of its
 // signed word, the TDS's byte.
 struct Model {
@@ -45,7 +37,7 @@ const Model kModels[] = {
 TEST(ScaledSignal, ASignalIsDigitisedWithTheChannelsScale) {
     for (const Model& m : kModels) {
         auto instrument = m.make();
-        const zsim::ChannelScale first = Scale(0.5, -0.25, 1e-3);
+        const zsim::ChannelScale first{0.5, -0.25, 1e-3};
         ASSERT_TRUE(instrument->SetScale(m.channel, first)) << m.name;
         // A ramp over the screen, about the centre line at +0.25 V.
         ASSERT_TRUE(instrument->SetSignal(m.channel, m.points, [](double seconds, size_t) {
@@ -67,7 +59,7 @@ TEST(ScaledSignal, ASignalIsDigitisedWithTheChannelsScale) {
         }
 
         // A new scale digitises the same signal anew; the signal stays.
-        ASSERT_TRUE(instrument->SetScale(m.channel, Scale(1, 0, 1e-3)));
+        ASSERT_TRUE(instrument->SetScale(m.channel, zsim::ChannelScale{1, 0, 1e-3}));
         ASSERT_TRUE(instrument->Record(m.channel, record));
         EXPECT_EQ(m.code(record[0]), std::lround(128 + made.volts[0] * 25)) << m.name;
         zsim::ChannelScale now;
@@ -87,11 +79,11 @@ TEST(ScaledSignal, WhatAModelCannotHaveIsRefused) {
     for (const Model& m : kModels) {
         auto instrument = m.make();
         const auto flat = [](double, size_t) { return 0.0; };
-        EXPECT_FALSE(instrument->SetScale("CH9", Scale(1, 0, 1))) << m.name;
+        EXPECT_FALSE(instrument->SetScale("CH9", zsim::ChannelScale{1, 0, 1})) << m.name;
         EXPECT_FALSE(instrument->SetSignal("CH9", m.points, flat)) << m.name;
-        EXPECT_FALSE(instrument->SetScale(m.channel, Scale(0, 0, 1))) << m.name;
-        EXPECT_FALSE(instrument->SetScale(m.channel, Scale(1, 0, -1))) << m.name;
-        EXPECT_FALSE(instrument->SetScale(m.channel, Scale(1, NAN, 1))) << m.name;
+        EXPECT_FALSE(instrument->SetScale(m.channel, zsim::ChannelScale{0, 0, 1})) << m.name;
+        EXPECT_FALSE(instrument->SetScale(m.channel, zsim::ChannelScale{1, 0, -1})) << m.name;
+        EXPECT_FALSE(instrument->SetScale(m.channel, zsim::ChannelScale{1, NAN, 1})) << m.name;
         EXPECT_FALSE(instrument->SetSignal(m.channel, 0, flat)) << m.name;
         EXPECT_FALSE(instrument->SetSignal(m.channel, m.points, zsim::Signal())) << m.name;
         zsim::SignalPoints none;
@@ -100,7 +92,7 @@ TEST(ScaledSignal, WhatAModelCannotHaveIsRefused) {
     // The TDS's records are 1000 points long, and it knows MATH1 as MATH.
     zsim::Tds300 tds;
     EXPECT_FALSE(tds.SetSignal("CH1", 999, [](double, size_t) { return 0.0; }));
-    EXPECT_TRUE(tds.SetScale("math1", Scale(2, 0, 1)));
+    EXPECT_TRUE(tds.SetScale("math1", zsim::ChannelScale{2, 0, 1}));
     zsim::ChannelScale math;
     ASSERT_TRUE(tds.Scale("MATH", math));
     EXPECT_EQ(math.voltsPerDivision, 2);
@@ -128,14 +120,15 @@ TEST(ScaledSignal, TheBenchsSignalsAreInVoltsAndItsScalesCanBeSet) {
     zsim::InstallDemoBench();
     const zsim::DemoRow row = zsim::DemoRowsOf("lc9350").at(0);
     const std::string channel = row.signals.at(0).channel;
-    EXPECT_TRUE(zsim::SetDemoScale(row.address, channel, Scale(2, 1, 1e-6)));
-    EXPECT_FALSE(zsim::SetDemoScale(row.address, "XX", Scale(2, 1, 1e-6)));
-    EXPECT_FALSE(zsim::SetDemoScale("DEV99", channel, Scale(2, 1, 1e-6)));
+    EXPECT_TRUE(zsim::SetDemoScale(row.address, channel, zsim::ChannelScale{2, 1, 1e-6}));
+    EXPECT_FALSE(zsim::SetDemoScale(row.address, "XX", zsim::ChannelScale{2, 1, 1e-6}));
+    EXPECT_FALSE(zsim::SetDemoScale("DEV99", channel, zsim::ChannelScale{2, 1, 1e-6}));
     EXPECT_EQ(zsim_SetDemoScale(row.address.c_str(), channel.c_str(), 0.1, 0, 1e-3), 1);
     EXPECT_EQ(zsim_SetDemoScale(nullptr, channel.c_str(), 0.1, 0, 1e-3), 0);
     // The RHX families carry no scale.
     const zsim::DemoRow rhx = zsim::DemoRowsOf("rhx6000").at(0);
-    EXPECT_FALSE(zsim::SetDemoScale(rhx.address, rhx.signals.at(0).channel, Scale(1, 0, 1)));
+    EXPECT_FALSE(
+        zsim::SetDemoScale(rhx.address, rhx.signals.at(0).channel, zsim::ChannelScale{1, 0, 1}));
     zsim::Reset();
 }
 

@@ -234,6 +234,9 @@ const std::vector<const FamilyProfile*>& Profiles();
 // The profile of a short name; null when none is registered.
 const FamilyProfile* FindProfile(const std::string& shortName);
 
+// The profiles of the families that tell their scale (a scaledRead).
+std::vector<const FamilyProfile*> ScaledProfiles();
+
 // A family for what does not depend on the family: the first of the list.
 inline const FamilyProfile& AnyFamily() {
     return *Profiles().at(0);

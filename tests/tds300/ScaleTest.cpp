@@ -126,6 +126,10 @@ TEST(Tds300Scale, PreamblesThatGiveNoScaleAreRefusedWithTheirReason) {
         {"NR_PT negative", With("NR_PT 1000", "NR_PT -1"), "NR_PT"},
         {"NR_PT a fraction", With("NR_PT 1000", "NR_PT 2.5"), "NR_PT"},
         {"a quote left open", With("\"s\";", "\"s;"), "no "},
+        {"a scale beyond the doubles",
+         std::string(kHeadersOff)
+             .replace(std::string(kHeadersOff).find("8.0E-3;1.3E+2"), 13, "1E300;1E300"),
+         "out of range"},
     };
     for (const RefusedCase& c : cases) {
         InstrumentScale scale;

@@ -32,19 +32,11 @@ struct ScaleCase {
     double level;
 };
 
-zsim::ChannelScale Scale(double voltsPerDivision, double offset, double secondsPerDivision) {
-    zsim::ChannelScale s;
-    s.voltsPerDivision = voltsPerDivision;
-    s.offset = offset;
-    s.secondsPerDivision = secondsPerDivision;
-    return s;
-}
-
 const ScaleCase kCases[] = {
-    {"half a volt, 50 us, no offset", Scale(0.5, 0, 5e-5), 1.5, 0},
-    {"20 mV, 1 us, offset -50 mV", Scale(0.02, -0.05, 1e-6), 0.05, 0.05},
-    {"2 V, 2 ms, offset 3 V", Scale(2, 3, 2e-3), 5, -3},
-    {"100 mV, 500 ms, offset -200 mV", Scale(0.1, -0.2, 0.5), 0.3, 0.2},
+    {"half a volt, 50 us, no offset", zsim::ChannelScale{0.5, 0, 5e-5}, 1.5, 0},
+    {"20 mV, 1 us, offset -50 mV", zsim::ChannelScale{0.02, -0.05, 1e-6}, 0.05, 0.05},
+    {"2 V, 2 ms, offset 3 V", zsim::ChannelScale{2, 3, 2e-3}, 5, -3},
+    {"100 mV, 500 ms, offset -200 mV", zsim::ChannelScale{0.1, -0.2, 0.5}, 0.3, 0.2},
 };
 
 // Two and a half periods over the screen, and a little noise of each point.
@@ -54,17 +46,6 @@ zsim::Signal Sine(const ScaleCase& c) {
         return c.level + c.amplitude * std::sin(2 * 3.14159265358979 * seconds / period) +
                0.02 * c.amplitude * zsim::PointNoise(7, point);
     };
-}
-
-// The profiles of the families that tell their scale.
-std::vector<const FamilyProfile*> Scaled() {
-    std::vector<const FamilyProfile*> scaled;
-    for (const FamilyProfile* family : ztest::Profiles()) {
-        if (family->scaledRead != nullptr) {
-            scaled.push_back(family);
-        }
-    }
-    return scaled;
 }
 
 class ScaleReaderTest : public ::testing::Test {
@@ -104,11 +85,11 @@ TEST_F(ScaleReaderTest, EveryFamilyThatTellsItsScaleHasAScaledRead) {
                   zvds_scales::FindScale(family->shortName) != nullptr)
             << family->shortName;
     }
-    EXPECT_FALSE(Scaled().empty());
+    EXPECT_FALSE(ztest::ScaledProfiles().empty());
 }
 
 TEST_F(ScaleReaderTest, VoltsAndSecondsAreTheDigitisedSignalWithinOneCodesStep) {
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const ztest::ScaledRead& read = *family->scaledRead;
         for (const zsim::DemoRow& row : zsim::DemoRowsOf(family->shortName)) {
             for (const ScaleCase& c : kCases) {
@@ -183,7 +164,7 @@ const ReplyFault kFaults[] = {
 };
 
 TEST_F(ScaleReaderTest, AReplyThatGivesNoScaleLeavesTheCaptureInCodes) {
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const char* channel = family->scaledRead->channel;
         const zvds::ScaleDialogue& dialogue = *zvds_scales::FindScale(family->shortName);
         const std::string query = dialogue.query(channel);
@@ -245,7 +226,7 @@ TEST_F(ScaleReaderTest, AReplyThatGivesNoScaleLeavesTheCaptureInCodes) {
 // the input was thrown away: the reply is read past it.
 TEST_F(ScaleReaderTest, ALineEndLeftOnASerialLineIsPassedOver) {
     size_t checked = 0;
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const char* channel = family->scaledRead->channel;
         const std::string query = zvds_scales::FindScale(family->shortName)->query(channel);
         for (const zsim::DemoRow& row : zsim::DemoRowsOf(family->shortName)) {

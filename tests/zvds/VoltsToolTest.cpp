@@ -58,16 +58,6 @@ Generated BenchSignal(const FamilyProfile& family, const std::string& address,
     return g;
 }
 
-std::vector<const FamilyProfile*> Scaled() {
-    std::vector<const FamilyProfile*> scaled;
-    for (const FamilyProfile* family : ztest::Profiles()) {
-        if (family->scaledRead != nullptr) {
-            scaled.push_back(family);
-        }
-    }
-    return scaled;
-}
-
 // A family the tool has no scale for.
 const FamilyProfile* Unscaled() {
     for (const FamilyProfile* family : ztest::Profiles()) {
@@ -80,7 +70,7 @@ const FamilyProfile* Unscaled() {
 
 TEST_F(ZvdsTool, CsvHasTheBenchsVoltsAndSecondsWithinOneCodesStep) {
     size_t checked = 0;
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const std::string channel = family->scaledRead->channel;
         // Every bench instrument of the family: on GPIB and on serial lines.
         for (const ztest::BenchInstrument& bench : family->bench) {
@@ -115,7 +105,7 @@ TEST_F(ZvdsTool, CsvHasTheBenchsVoltsAndSecondsWithinOneCodesStep) {
 // at the instrument's: each gets its own seconds in the CSV.
 TEST_F(ZvdsTool, ChannelsAtTimeBasesOfTheirOwnEachHaveTheirSeconds) {
     size_t checked = 0;
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::shared_ptr<zsim::Instrument> instrument =
             zsim::MakeDemoInstrument(bench.address);
@@ -158,7 +148,7 @@ TEST_F(ZvdsTool, ChannelsAtTimeBasesOfTheirOwnEachHaveTheirSeconds) {
 }
 
 TEST_F(ZvdsTool, JsonLinesCarryVoltsSecondsAndTheScale) {
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::string first = bench.channels.at(0), second = bench.channels.at(1);
         const std::string out = dir_ + "/volts.jsonl";
@@ -198,7 +188,7 @@ TEST_F(ZvdsTool, CodesOnlyAndFamiliesWithoutAScaleKeepTheCodesAlone) {
         std::vector<std::string> options;
     };
     std::vector<Case> cases;
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         cases.push_back({family, {"--codes-only"}});
     }
     ASSERT_NE(Unscaled(), nullptr);
@@ -247,7 +237,7 @@ std::vector<double> SiValues(const std::vector<std::string>& texts, const std::s
 }
 
 TEST_F(ZvdsTool, ThePlotIsInVoltsAgainstTimeOnTheInstrumentsGraticule) {
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::string channel = family->scaledRead->channel;
         const std::string svgFile = dir_ + "/volts.svg";
@@ -301,7 +291,7 @@ std::vector<std::string> Writes(const std::string& trace) {
 }
 
 TEST_F(ZvdsTool, TheToolAsksItsScaleAfterEveryReadAndThePluginsDialogueStays) {
-    for (const FamilyProfile* family : Scaled()) {
+    for (const FamilyProfile* family : ztest::ScaledProfiles()) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::string first = bench.channels.at(0), second = bench.channels.at(1);
         const std::string query = zvds_scales::FindScale(family->shortName)->query(first);
