@@ -5,6 +5,14 @@
 
 namespace zvds_tool {
 
+std::string ScaleTellingFamilies() {
+    std::string names;
+    for (const zvds_scales::Entry* e = zvds_scales::kScales; e->shortName != nullptr; ++e) {
+        names += (names.empty() ? "" : ", ") + std::string(e->shortName);
+    }
+    return names;
+}
+
 ScaleReader::ScaleReader(const std::string& plugin)
     : m_dialogue(zvds_scales::FindScale(plugin.c_str())) {}
 

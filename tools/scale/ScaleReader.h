@@ -15,6 +15,9 @@
 
 namespace zvds_tool {
 
+// "lc9350, tds300": the short names of the families that tell their scale.
+std::string ScaleTellingFamilies();
+
 class ScaleReader {
 public:
     // For the plug-in of a short name ("lc9350"); a plug-in whose family

@@ -302,8 +302,12 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
         "read",
         "Reads one waveform per channel (N captures with --count, one every SECONDS) and writes "
         "each capture as it arrives: CSV or JSON Lines to standard output or FILE, an SVG plot "
-        "of the last capture with --svg, and a preview line per channel. SIGINT or SIGTERM end "
-        "the run after the read in progress, with complete files (exit status 130).");
+        "of the last capture with --svg, and a preview line per channel. Where the instrument "
+        "tells its scale (" +
+            ScaleTellingFamilies() +
+            "), seconds and volts come beside the "
+            "codes and the plot is in volts. SIGINT or SIGTERM end the run after the read in "
+            "progress, with complete files (exit status 130).");
     AddInstrumentArguments(sub, o->plugin, o->address);
     CLI::Option* named = sub->add_option("CHANNEL", o->channels, "channel names (any case)");
     CLI::Option* listed =
