@@ -1,7 +1,6 @@
 #include "LeCroyScale.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "../ScaleReason.h"

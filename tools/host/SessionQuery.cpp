@@ -1,5 +1,7 @@
 #include "SessionQuery.h"
 
+#include <algorithm>
+
 namespace zhost {
 
 namespace {
