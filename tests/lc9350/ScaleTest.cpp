@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -323,7 +324,7 @@ TEST(LeCroyScale, SamplesStandForTheirPointsOrForNone) {
         {"the part group above its scale", 100, 8, 1021, false, 0, 0, 0},
         {"after the part group", 100, 9, 0, false, 0, 0, 0},
         {"no points", 0, 0, 0, false, 0, 0, 0},
-        {"a far index", 12288, static_cast<size_t>(1) << 40, 0, false, 0, 0, 0},
+        {"a far index", 12288, std::numeric_limits<size_t>::max(), 0, false, 0, 0, 0},
     };
     for (const SampleCase& c : cases) {
         InstrumentScale scale;

@@ -284,11 +284,13 @@ TEST_F(ZvdsTool, AFailedOpenSaysWhyAndWhatToTry) {
          {"--sim for the simulated bench"}},
         // Without --sim, the bench is suggested.
         {{"probe", plugin, "DEV29"}, {"Unable to open", "try: --sim for the simulated bench"}, {}},
-        // With a trace, it is not suggested again.
-        {{"read", plugin, "DEV29", "X", "--sim", "--trace", dir_ + "/trace.txt"},
-         {"VI_ERROR_RSRC_NFOUND"},
-         {"--trace -"}},
     };
+#if !defined(_WIN32)  // --trace is Linux only
+    // With a trace, it is not suggested again.
+    cases.push_back({{"read", plugin, "DEV29", "X", "--sim", "--trace", dir_ + "/trace.txt"},
+                     {"VI_ERROR_RSRC_NFOUND"},
+                     {"--trace -"}});
+#endif
     // Every family's plug-in on every other family's first instrument: the
     // instrument's own plug-in is named, with the command that reads it.
     for (const FamilyProfile* family : ztest::Profiles()) {
