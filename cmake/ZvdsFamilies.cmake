@@ -11,13 +11,21 @@
 #   ZVDS_FAMILY_<short>_SCALE       the highest sample it delivers
 #   ZVDS_FAMILY_<short>_IDENTITY_QUERY  the query it identifies an instrument by
 #   ZVDS_FAMILY_<short>_SOURCE_DIR  its plug-in folder
+#   ZVDS_FAMILY_<short>_SCALE_SOURCES  how it tells its scale (empty: it does not)
+#
+# The families that tell their scale are listed apart, in ZvdsScales.h, with
+# their dialogues compiled into the static library zvds_family_scales (for
+# the tool, its tests and fuzz targets; never a plug-in).
 
 function(zvds_write_family_list)
   get_property(families GLOBAL PROPERTY ZVDS_FAMILIES)
   set(rows "")
-  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\tidentity_query\n")
+  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\tidentity_query\ttells_scale\n")
+  set(scale_declarations "")
+  set(scale_rows "")
+  set(all_scale_sources "")
   foreach(short ${families})
-    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR IDENTITY_QUERY)
+    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR IDENTITY_QUERY SCALE_SOURCES)
       get_property(value GLOBAL PROPERTY ZVDS_FAMILY_${short}_${field})
       set(${field} "${value}")
       set(ZVDS_FAMILY_${short}_${field} "${value}" PARENT_SCOPE)
@@ -26,7 +34,15 @@ function(zvds_write_family_list)
     zvds_c_string(query_literal "${IDENTITY_QUERY}")
     string(APPEND rows "    {\"${short}\", \"${TARGET}\", \"$<TARGET_FILE_NAME:${TARGET}>\", "
       "${name_literal}, ${1304}, ${SCALE}, ${query_literal}},\n")
-    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\t${IDENTITY_QUERY}\n")
+    if(SCALE_SOURCES)
+      set(tells_scale true)
+      string(APPEND scale_declarations "extern const zvds::ScaleDialogue ${short};\n")
+      string(APPEND scale_rows "    {\"${short}\", &${short}},\n")
+      list(APPEND all_scale_sources ${SCALE_SOURCES})
+    else()
+      set(tells_scale false)
+    endif()
+    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\t${IDENTITY_QUERY}\t${tells_scale}\n")
   endforeach()
   set(ZVDS_FAMILIES "${families}" PARENT_SCOPE)
 
@@ -77,6 +93,49 @@ inline const Family* FindFamily(const char* shortName) {
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/families.tsv CONTENT "${tsv}")
   add_library(zvds_family_list INTERFACE)
   target_include_directories(zvds_family_list INTERFACE ${dir})
+
+  file(GENERATE OUTPUT ${dir}/ZvdsScales.h CONTENT
+"// The families that tell their volts and time scale, generated from their
+// declarations (SCALE_SOURCES of zvds_add_plugin). Do not edit.
+#pragma once
+
+#include <cstring>
+
+#include \"ScaleDialogue.h\"
+
+namespace zvds_scales {
+
+${scale_declarations}
+struct Entry {
+    const char* shortName;
+    const zvds::ScaleDialogue* dialogue;
+};
+
+// Ends with an empty entry.
+inline const Entry kScales[] = {
+${scale_rows}    {nullptr, nullptr},
+};
+
+// How the family of a short name tells its scale; null when it does not.
+inline const zvds::ScaleDialogue* FindScale(const char* shortName) {
+    for (const Entry* e = kScales; e->shortName != nullptr; ++e) {
+        if (std::strcmp(e->shortName, shortName) == 0) {
+            return e->dialogue;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace zvds_scales
+")
+  set(ZVDS_SCALE_SOURCES "${all_scale_sources}" PARENT_SCOPE)
+  if(all_scale_sources)
+    add_library(zvds_family_scales STATIC ${all_scale_sources})
+    target_include_directories(zvds_family_scales PUBLIC ${dir} ${PROJECT_SOURCE_DIR}/plugins)
+  else()
+    add_library(zvds_family_scales INTERFACE)
+    target_include_directories(zvds_family_scales INTERFACE ${dir} ${PROJECT_SOURCE_DIR}/plugins)
+  endif()
 
   # Every declared plug-in, for scripts that build them all.
   get_property(targets GLOBAL PROPERTY ZVDS_PLUGINS)

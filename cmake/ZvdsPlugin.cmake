@@ -1,7 +1,8 @@
 # zvds_add_plugin(<target> SHORT <name> FAMILY <text> [WITH_MESSAGE_1304]
 #                 [FULL_SCALE <code>] [IDENTITY_QUERY <command>]
 #                 [DESCRIPTION <text>] [TEST_ONLY]
-#                 SOURCES <files>... [LIBRARIES <libs>...])
+#                 SOURCES <files>... [LIBRARIES <libs>...]
+#                 [SCALE_SOURCES <files>...])
 # One deliverable: the family's own sources, the shared exports and the core.
 # This is the one place that names a family: its short name (dso_<SHORT>, the
 # tool's short name), the family key it registers under the host's Scopes key,
@@ -13,6 +14,9 @@
 # it among the commands the plug-in's identification sends). The driver takes
 # the family key and the 1304 flag from ZVDS_PLUGIN_FAMILY and
 # ZVDS_PLUGIN_HAS_MESSAGE_1304.
+# SCALE_SOURCES: how the family tells its volts and time scale (a
+# zvds::ScaleDialogue defined under its short name, plugins/ScaleDialogue.h),
+# compiled into the tool, its tests and fuzz targets, never into the plug-in.
 # DESCRIPTION: what the Windows file's properties call it.
 # TEST_ONLY: a plug-in of the tests, left out of the family list.
 # Everything that works over all families reads the list that
@@ -20,7 +24,7 @@
 
 function(zvds_add_plugin target)
   cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;IDENTITY_QUERY;DESCRIPTION"
-    "SOURCES;LIBRARIES" ${ARGN})
+    "SOURCES;LIBRARIES;SCALE_SOURCES" ${ARGN})
   if(NOT PLUGIN_FAMILY)
     message(FATAL_ERROR "zvds_add_plugin(${target}): FAMILY is required")
   endif()
@@ -85,6 +89,12 @@ function(zvds_add_plugin target)
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SCALE ${PLUGIN_FULL_SCALE})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_IDENTITY_QUERY "${PLUGIN_IDENTITY_QUERY}")
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(scale_sources "")
+    foreach(file ${PLUGIN_SCALE_SOURCES})
+      get_filename_component(file ${file} ABSOLUTE)
+      list(APPEND scale_sources ${file})
+    endforeach()
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SCALE_SOURCES "${scale_sources}")
   endif()
 endfunction()
 

@@ -14,9 +14,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$
   -DZVDS_BUILD_FUZZ=ON -DZVDS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target zvds_fuzzers
 
-# One target per family of the build's list, then those of the shared parts.
+# One target per family of the build's list, one per family that tells its
+# scale, then those of the shared parts.
 families=$(awk -F '\t' 'NR > 1 { print "fuzz_" $1 }' "$build/families.tsv")
-targets="$families fuzz_translate_address fuzz_messages fuzz_registry_store"
+scales=$(awk -F '\t' 'NR > 1 && $8 == "true" { print "fuzz_scale_" $1 }' "$build/families.tsv")
+targets="$families $scales fuzz_translate_address fuzz_messages fuzz_registry_store"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 summary=""

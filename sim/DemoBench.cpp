@@ -12,9 +12,15 @@ namespace zsim {
 
 namespace {
 
+// A station as its model file registered it, with its scale where it has one.
+struct Registered {
+    DemoStation station;
+    DemoScaled scaled;
+};
+
 // Every registration so far; built before any bench is asked for.
-std::vector<DemoStation>& Stations() {
-    static auto* stations = new std::vector<DemoStation>;  // outlives every static user
+std::vector<Registered>& Stations() {
+    static auto* stations = new std::vector<Registered>;  // outlives every static user
     return *stations;
 }
 
@@ -44,17 +50,18 @@ unsigned AddressNumber(const std::string& address) {
 // The rows with the station each one stands for, in the bench's order.
 struct Table {
     std::vector<DemoRow> rows;
-    std::vector<const DemoStation*> stations;
+    std::vector<const Registered*> stations;
     std::vector<std::string> signals;  // DemoSignalsText of each row, for the C entry
 };
 
 Table Build() {
     struct Entry {
         DemoRow row;
-        const DemoStation* station;
+        const Registered* station;
     };
     std::vector<Entry> entries;
-    for (const DemoStation& s : Stations()) {
+    for (const Registered& r : Stations()) {
+        const DemoStation& s = r.station;
         DemoRow row;
         row.address = s.address;
         row.resource = zvds::FullResourceName(s.address);
@@ -63,14 +70,14 @@ Table Build() {
         row.tour = s.tour;
         row.signals = s.signals;
         row.twin = s.address;
-        entries.push_back({row, &s});
+        entries.push_back({row, &r});
         for (const DemoStation::Twin& t : s.twins) {
             row.address = t.address;
             row.resource = zvds::FullResourceName(t.address);
             row.tour = t.tour;
             row.serial = true;
             row.terminator = t.terminator;
-            entries.push_back({row, &s});
+            entries.push_back({row, &r});
         }
     }
     // GPIB before serial, each by number: the order does not depend on the
@@ -130,20 +137,34 @@ private:
     std::map<const DemoStation*, std::vector<std::vector<int32_t>>> m_records;
 };
 
-// Puts the signals of row `i` into its instrument as `records` has them.
-void Load(Instrument& instrument, size_t i, StepRecords& records) {
-    const DemoStation& station = *TheTable().stations[i];
-    const std::vector<std::vector<int32_t>>& codes = records.Of(station);
-    for (size_t j = 0; j < station.signals.size(); ++j) {
-        instrument.SetRecord(station.signals[j].channel, codes[j]);
+// Puts the signals of row `i` into its instrument as `records` has them (or,
+// for an instrument given its signals in volts, as they are at `step`).
+void Load(Instrument& instrument, size_t i, StepRecords& records, uint32_t step) {
+    const Registered& r = *TheTable().stations[i];
+    if (r.scaled.points > 0) {
+        for (const DemoSignal& s : r.station.signals) {
+            instrument.SetSignal(s.channel, r.scaled.points,
+                                 DemoVolts(s.shape, step, r.scaled.Of(s.channel)));
+        }
+        return;
+    }
+    const std::vector<std::vector<int32_t>>& codes = records.Of(r.station);
+    for (size_t j = 0; j < r.station.signals.size(); ++j) {
+        instrument.SetRecord(r.station.signals[j].channel, codes[j]);
     }
 }
 
-// A new instrument of row `i` with its signals as `records` has them.
-std::shared_ptr<Instrument> MakeRow(size_t i, StepRecords& records) {
+// A new instrument of row `i` with its signals at `step`.
+std::shared_ptr<Instrument> MakeRow(size_t i, StepRecords& records, uint32_t step) {
     const Table& table = TheTable();
-    std::shared_ptr<Instrument> instrument = table.stations[i]->make(table.rows[i].signals);
-    Load(*instrument, i, records);
+    const Registered& r = *table.stations[i];
+    std::shared_ptr<Instrument> instrument = r.station.make(table.rows[i].signals);
+    if (r.scaled.points > 0) {
+        for (const DemoSignal& s : r.station.signals) {
+            instrument->SetScale(s.channel, r.scaled.Of(s.channel));
+        }
+    }
+    Load(*instrument, i, records, step);
     return instrument;
 }
 
@@ -154,14 +175,14 @@ struct Bench {
     Bench() {
         StepRecords records(0);
         for (size_t i = 0; i < TheTable().rows.size(); ++i) {
-            instruments.push_back(MakeRow(i, records));
+            instruments.push_back(MakeRow(i, records, 0));
         }
     }
 
     void Move(uint32_t step) {
         StepRecords records(step);
         for (size_t i = 0; i < instruments.size(); ++i) {
-            Load(*instruments[i], i, records);
+            Load(*instruments[i], i, records, step);
         }
     }
 };
@@ -171,8 +192,8 @@ std::unique_ptr<Bench> g_bench;
 
 }  // namespace
 
-DemoRegistration::DemoRegistration(DemoStation station) {
-    Stations().push_back(std::move(station));
+DemoRegistration::DemoRegistration(DemoStation station, DemoScaled scaled) {
+    Stations().push_back(Registered{std::move(station), scaled});
 }
 
 std::vector<int32_t> DemoCodes(WaveShape shape, size_t points, uint32_t levels, uint32_t step) {
@@ -212,7 +233,7 @@ std::shared_ptr<Instrument> MakeDemoInstrument(const std::string& address) {
         return nullptr;
     }
     StepRecords records(0);
-    return MakeRow(static_cast<size_t>(i), records);
+    return MakeRow(static_cast<size_t>(i), records, 0);
 }
 
 void InstallDemoBench() {
@@ -226,6 +247,30 @@ void InstallDemoBench() {
         }
     }
     WithLock([&] { g_bench = std::move(bench); });
+}
+
+Signal DemoVolts(WaveShape shape, uint32_t step, const ChannelScale& scale) {
+    const double screen = 10 * scale.secondsPerDivision;
+    const double amplitude = 0.8 * 4 * scale.voltsPerDivision;
+    const double noise = 0.02 * 4 * scale.voltsPerDivision;
+    const double centre = -scale.offset;
+    const Motion motion = DemoMotion(shape, step);
+    return [=](double seconds, size_t point) {
+        const double t = (seconds + screen / 2) / screen + motion.shift;
+        return centre + amplitude * ShapeAt(shape, t) + noise * PointNoise(motion.seed, point);
+    };
+}
+
+bool SetDemoScale(const std::string& address, const std::string& channel,
+                  const ChannelScale& scale) {
+    const long i = RowOf(address);
+    bool set = false;
+    WithLock([&] {
+        if (g_bench && i >= 0) {
+            set = g_bench->instruments[static_cast<size_t>(i)]->SetScale(channel, scale);
+        }
+    });
+    return set;
 }
 
 Motion DemoMotion(WaveShape shape, uint32_t step) {
@@ -322,6 +367,18 @@ const char* zsim_DemoRowField(size_t row, const char* field) {
         return r.signals.empty() ? "" : r.signals.front().channel.c_str();
     }
     return nullptr;
+}
+
+int zsim_SetDemoScale(const char* address, const char* channel, double voltsPerDivision,
+                      double offset, double secondsPerDivision) {
+    if (address == nullptr || channel == nullptr) {
+        return 0;
+    }
+    zsim::ChannelScale scale;
+    scale.voltsPerDivision = voltsPerDivision;
+    scale.offset = offset;
+    scale.secondsPerDivision = secondsPerDivision;
+    return zsim::SetDemoScale(address, channel, scale) ? 1 : 0;
 }
 
 void zsim_SetRecording(int on) {

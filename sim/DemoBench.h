@@ -65,6 +65,18 @@ constexpr uint32_t kDemoStepsPerPeriod = 25;
 // Puts every signal of the installed bench at `step`.
 ZSIM_API void SetDemoStep(uint32_t step);
 
+// A signal of the bench in volts at a capture step, for an instrument whose
+// screen is `scale`: the shape fills 80% of the screen's 4 divisions either
+// side of the centre line (at -offset volts) over the 10 divisions of the
+// screen's time (the trigger in the middle), with noise of 2% of that.
+ZSIM_API Signal DemoVolts(WaveShape shape, uint32_t step, const ChannelScale& scale);
+
+// Sets the scale of a channel of the installed bench (an instrument that
+// tells its scale digitises its signal anew); false for an address or
+// channel the bench does not have, or an instrument without a scale.
+ZSIM_API bool SetDemoScale(const std::string& address, const std::string& channel,
+                           const ChannelScale& scale);
+
 }  // namespace zsim
 
 // For programs that load the simulator at run time (the host tool).
@@ -77,6 +89,10 @@ extern "C" ZSIM_API void zsim_SetDemoStep(uint32_t step);
 // row or field that does not exist; the text lives as long as the library.
 extern "C" ZSIM_API size_t zsim_DemoRowCount();
 extern "C" ZSIM_API const char* zsim_DemoRowField(size_t row, const char* field);
+// zsim::SetDemoScale for such programs: non-zero when the scale was set.
+extern "C" ZSIM_API int zsim_SetDemoScale(const char* address, const char* channel,
+                                          double voltsPerDivision, double offset,
+                                          double secondsPerDivision);
 // Switches the transcript of VISA calls on (the default) or off: a program
 // that never reads it would otherwise grow with every call it makes.
 extern "C" ZSIM_API void zsim_SetRecording(int on);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoBench.h"
@@ -23,7 +24,8 @@ struct DemoStation {
     std::vector<DemoSignal> signals;
     // The instrument as the bench has it, before its signals are loaded.
     std::shared_ptr<Instrument> (*make)(const std::vector<DemoSignal>& signals);
-    // The record of a signal at a capture step, as SetRecord takes it.
+    // The record of a signal at a capture step, as SetRecord takes it; null
+    // for an instrument that is given its signals in volts.
     std::vector<int32_t> (*record)(WaveShape shape, uint32_t step);
     // The same instrument on serial ports, each showing what this one shows.
     struct Twin {
@@ -34,11 +36,32 @@ struct DemoStation {
     std::vector<Twin> twins;
 };
 
+// An instrument that tells its scale is given its signals in volts
+// (DemoVolts, made for the channel's first scale), which it digitises into
+// records of `points` points with each channel's scale.
+struct DemoScaled {
+    size_t points = 0;  // 0: a station of codes (DemoStation::record)
+    ChannelScale scale;
+    // Channels with a scale of their own (a reference stored at another
+    // setting), by name.
+    std::vector<std::pair<std::string, ChannelScale>> own;
+
+    // The first scale of a channel.
+    ChannelScale Of(const std::string& channel) const {
+        for (const auto& c : own) {
+            if (c.first == channel) {
+                return c.second;
+            }
+        }
+        return scale;
+    }
+};
+
 // Registers a station; a model file keeps one of these per instrument it
 // puts on the bench, at namespace scope.
 class ZSIM_API DemoRegistration {
 public:
-    explicit DemoRegistration(DemoStation station);
+    explicit DemoRegistration(DemoStation station, DemoScaled scaled = DemoScaled());
 };
 
 // `points` instrument codes of a shape at a capture step, `levels` steps over

@@ -51,6 +51,21 @@ std::vector<double> Generate(WaveShape shape, size_t points, double amplitude, d
     return values;
 }
 
+double ShapeAt(WaveShape shape, double t) {
+    return Value(shape, t);
+}
+
+double PointNoise(uint32_t seed, size_t point) {
+    // A mixing of seed and point (an integer hash), spread over -1..1.
+    uint32_t x = seed ^ (static_cast<uint32_t>(point) * 0x9E3779B9u);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return (static_cast<double>(x >> 8) / 16777216.0) * 2.0 - 1.0;
+}
+
 uint32_t Quantise(double value, uint32_t levels) {
     const double scaled = (value + 1.0) / 2.0 * (levels - 1);
     if (scaled <= 0) {

@@ -32,4 +32,10 @@ ZSIM_API std::vector<double> Generate(WaveShape shape, size_t points, double amp
 // Quantises -1..1 to 0..(levels - 1), clamped.
 ZSIM_API uint32_t Quantise(double value, uint32_t levels);
 
+// The shape's value at t (one screen is 0 to 1), without noise.
+ZSIM_API double ShapeAt(WaveShape shape, double t);
+// Noise of -1 to 1 that belongs to a point: the same seed and point give the
+// same value, whatever else is asked.
+ZSIM_API double PointNoise(uint32_t seed, size_t point);
+
 }  // namespace zsim

@@ -2,7 +2,9 @@
 
 #include "../Text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +137,41 @@ bool LeCroy93xx::SetRecord(const std::string& trace, const std::vector<int32_t>&
     for (size_t i = 0; i < codes.size(); ++i) {
         it->second[i] = static_cast<int16_t>(codes[i]);
     }
+    RecordReplaced(trace);
     return true;
+}
+
+bool LeCroy93xx::Record(const std::string& trace, std::vector<int32_t>& codes) const {
+    if (!HasTrace(trace)) {
+        return false;
+    }
+    const std::vector<int16_t>& words = Trace(trace);
+    codes.assign(words.begin(), words.end());
+    return true;
+}
+
+std::string LeCroy93xx::ScaledChannel(const std::string& channel) const {
+    return HasTrace(channel) ? channel : std::string();
+}
+
+bool LeCroy93xx::SignalLength(size_t points) const {
+    return points > 0 && points <= 0x7FFFFFFF;
+}
+
+double LeCroy93xx::PointSeconds(const ChannelScale& scale, size_t points, size_t i) const {
+    const double screen = 10 * scale.secondsPerDivision;
+    return -screen / 2 + screen * static_cast<double>(i) / static_cast<double>(points);
+}
+
+int32_t LeCroy93xx::Digitise(const ChannelScale& scale, double volts, size_t point) const {
+    // The nearest code (0..255, 128 the centre line), as a signed high byte.
+    const double codes = 128 + (volts + scale.offset) / scale.voltsPerDivision * kCodesPerDivision;
+    const long code =
+        std::isfinite(codes) ? std::lround(std::max(0.0, std::min(255.0, codes))) - 128 : 0;
+    // Noise in the low byte, a line feed now and then among it.
+    const uint32_t noise = static_cast<uint32_t>(point) * 2654435761u;
+    return static_cast<int16_t>(
+        static_cast<uint16_t>((static_cast<uint32_t>(code) << 8) | ((noise >> 24) & 0xFF)));
 }
 
 const std::vector<int16_t>& LeCroy93xx::Trace(const std::string& name) const {
@@ -160,18 +196,23 @@ std::vector<int16_t> LeCroy93xx::SelectPoints(const std::vector<int16_t>& record
     return points;
 }
 
-std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count) const {
+std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count,
+                                   uint32_t arrayBytes) const {
+    const ChannelScale scale = ScaleOf(trace);
+    const size_t record = std::max<size_t>(Trace(trace).size(), 1);
+    // Data units (the 16-bit words) per division: 25 codes of 256.
+    const double unitsPerDivision = kCodesPerDivision * 256.0;
     std::string d(kDescriptorLength, '\0');
     PutText(d, kDescriptorName, 16, "WAVEDESC");
     PutText(d, kTemplateName, 16, "LECROY_2_2");
     PutU16(d, kCommType, 1);   // WORD
     PutU16(d, kCommOrder, 0);  // HIFIRST
     PutU32(d, kWaveDescriptor, kDescriptorLength);
-    PutU32(d, kWaveArray1, 2 * count);
+    PutU32(d, kWaveArray1, arrayBytes);
     PutText(d, kInstrumentName, 16, "LECROY" + m_model);
     PutU32(d, kInstrumentNumber, static_cast<uint32_t>(strtoul(m_serial.c_str(), nullptr, 10)));
     PutU32(d, kWaveArrayCount, count);
-    PutU32(d, kPointsPerScreen, 10000);
+    PutU32(d, kPointsPerScreen, static_cast<uint32_t>(record));
     PutU32(d, kFirstValidPoint, 0);
     PutU32(d, kLastValidPoint, count == 0 ? 0 : count - 1);
     PutU32(d, kFirstPoint, m_setup.firstPoint);
@@ -179,14 +220,15 @@ std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count) con
     PutU32(d, kSegmentIndex, 0);
     PutU32(d, kSubarrayCount, 1);
     PutU32(d, kSweepsPerAcq, 1);
-    PutFloat(d, kVerticalGain, 0.5f / 6400.0f);  // 500 mV/div, 25 codes per division
-    PutFloat(d, kVerticalOffset, 0.0f);
-    PutFloat(d, kMaxValue, 32512.0f);
-    PutFloat(d, kMinValue, -32768.0f);
+    PutFloat(d, kVerticalGain, static_cast<float>(scale.voltsPerDivision / unitsPerDivision));
+    PutFloat(d, kVerticalOffset, static_cast<float>(scale.offset));
+    PutFloat(d, kMaxValue, static_cast<float>(4 * unitsPerDivision));
+    PutFloat(d, kMinValue, static_cast<float>(-4 * unitsPerDivision));
     PutU16(d, kNominalBits, 8);
+    // The acquisition's own spacing; the transfer's sparsing is in SPARSING_FACTOR.
     PutFloat(d, kHorizInterval,
-             1e-8f * static_cast<float>(m_setup.sparsing > 1 ? m_setup.sparsing : 1));
-    PutDouble(d, kHorizOffset, -2.5e-4);
+             static_cast<float>(10 * scale.secondsPerDivision / static_cast<double>(record)));
+    PutDouble(d, kHorizOffset, -5 * scale.secondsPerDivision);
     PutText(d, kVertUnit, 48, "V");
     PutText(d, kHorUnit, 48, "S");
     PutFloat(d, kProbeAtt, 1.0f);
@@ -195,17 +237,28 @@ std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count) con
     return d;
 }
 
+std::string LeCroy93xx::ResponseHeader(const std::string& trace, const char* block) const {
+    if (m_header == Header::Off) {
+        return "";
+    }
+    return trace + (m_header == Header::Long ? ":WAVEFORM " : ":WF ") + block + ",";
+}
+
+std::string LeCroy93xx::DescriptorReply(const std::string& trace) const {
+    const uint32_t count = static_cast<uint32_t>(SelectPoints(Trace(trace)).size());
+    char length[16];
+    snprintf(length, sizeof(length), "#9%09u", kDescriptorLength);
+    return ResponseHeader(trace, "DESC") + length + Descriptor(trace, count, 0);
+}
+
 std::string LeCroy93xx::WaveformReply(const std::string& trace) const {
     const std::vector<int16_t> points = SelectPoints(Trace(trace));
     const uint32_t count = static_cast<uint32_t>(points.size());
-    std::string reply;
-    if (m_header != Header::Off) {
-        reply = trace + (m_header == Header::Long ? ":WAVEFORM ALL," : ":WF ALL,");
-    }
+    std::string reply = ResponseHeader(trace, "ALL");
     char length[16];
     snprintf(length, sizeof(length), "#9%09u", kDescriptorLength + 2 * count);
     reply += length;
-    reply += Descriptor(trace, count);
+    reply += Descriptor(trace, count, 2 * count);
     for (int16_t point : points) {
         const uint16_t word = static_cast<uint16_t>(point);
         reply += static_cast<char>(word >> 8);
@@ -275,15 +328,21 @@ void LeCroy93xx::Execute(const std::string& command) {
         ParseSetup(arguments);
         return;
     }
-    // "<trace>:WF?" or "<trace>:WAVEFORM?", optionally with the block name ALL.
+    // "<trace>:WF?" or "<trace>:WAVEFORM?", optionally with the block name
+    // ALL; DESC for the descriptor alone.
     const size_t colon = header.find(':');
     if (colon != std::string::npos) {
         const std::string trace = header.substr(0, colon);
         const std::string query = header.substr(colon + 1);
-        if ((query == "WF?" || query == "WAVEFORM?") && (arguments.empty() || arguments == "ALL") &&
-            HasTrace(trace)) {
-            Answer(WaveformReply(trace), true);
-            return;
+        if ((query == "WF?" || query == "WAVEFORM?") && HasTrace(trace)) {
+            if (arguments.empty() || arguments == "ALL") {
+                Answer(WaveformReply(trace), true);
+                return;
+            }
+            if (arguments == "DESC") {
+                Answer(DescriptorReply(trace), true);
+                return;
+            }
         }
     }
     m_errors.push_back(command);

@@ -1,7 +1,17 @@
 // A simulated LeCroy 9350 or 9354 as it answers over GPIB with its factory
 // settings: short response headers ("CHDR SHORT"), waveforms as a WAVEDESC
 // descriptor (template LECROY_2_2, most significant byte first) followed by
-// 16-bit data words, each reply ended by a line feed.
+// 16-bit data words, each reply ended by a line feed; "<trace>:WF? DESC"
+// sends the descriptor alone.
+//
+// Every trace has a scale (Instrument::SetScale): the descriptor carries it
+// (VERTICAL_GAIN is volts per division / 6400, 25 codes of 256 data units a
+// division; VERTICAL_OFFSET the offset; MAX_VALUE and MIN_VALUE the grid's
+// edges, 4 divisions either side; HORIZ_INTERVAL the record's point spacing,
+// the record filling the 10 divisions of the screen; HORIZ_OFFSET the first
+// point's time, the trigger at the screen's centre). A signal is digitised
+// into the 8-bit code of the high byte; the low byte carries noise, which
+// readers of the high byte ignore.
 //
 // The identity is "LECROY,<model>,<serial>,<firmware>"; an identity reply
 // replaces the "*IDN?" answer, header included (the line feed follows as
@@ -34,6 +44,7 @@ public:
     // 16-bit (-32768..32767), the ADC code in the high byte. An empty record
     // is a trace without points. False for a trace the instrument lacks.
     bool SetRecord(const std::string& trace, const std::vector<int32_t>& codes) override;
+    bool Record(const std::string& channel, std::vector<int32_t>& codes) const override;
 
     // Whether a reply ends with a line feed after the block (default true).
     void SetFinalLineFeed(bool on) { m_finalLineFeed = on; }
@@ -51,17 +62,26 @@ public:
     std::vector<int16_t> SelectPoints(const std::vector<int16_t>& record) const;
     // The reply to "<trace>:WAVEFORM?" with the current settings.
     std::string WaveformReply(const std::string& trace) const;
-    // The 346-byte descriptor for `count` points sent from trace `trace`.
-    std::string Descriptor(const std::string& trace, uint32_t count) const;
+    // The 346-byte descriptor for `count` points sent from trace `trace`;
+    // `arrayBytes` is WAVE_ARRAY_1, the data bytes that follow it (0 when the
+    // descriptor is sent alone).
+    std::string Descriptor(const std::string& trace, uint32_t count, uint32_t arrayBytes) const;
+    // The reply to "<trace>:WF? DESC".
+    std::string DescriptorReply(const std::string& trace) const;
 
     // Commands that were not understood (a real instrument sets its command
     // error bit and answers nothing).
     const std::vector<std::string>& CommandErrors() const { return m_errors; }
 
     static constexpr uint32_t kDescriptorLength = 346;
+    static constexpr int kCodesPerDivision = 25;
 
 protected:
     void Handle(const std::string& message) override;
+    std::string ScaledChannel(const std::string& channel) const override;
+    bool SignalLength(size_t points) const override;
+    double PointSeconds(const ChannelScale& scale, size_t points, size_t i) const override;
+    int32_t Digitise(const ChannelScale& scale, double volts, size_t point) const override;
 
 private:
     enum class Header { Off, Short, Long };
@@ -71,6 +91,8 @@ private:
     void Answer(std::string answer, bool block);
     void ParseSetup(const std::string& arguments);
     std::string IdentityAnswer() const;
+    // The response header of a waveform query's answer ("C1:WF ALL,").
+    std::string ResponseHeader(const std::string& trace, const char* block) const;
     const std::vector<int16_t>& Trace(const std::string& name) const;
 
     std::string m_model;

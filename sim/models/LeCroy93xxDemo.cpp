@@ -6,19 +6,14 @@ namespace zsim {
 
 namespace {
 
-constexpr size_t kRecord = 49152;  // 12288 points at sparsing 4
-
-// 8-bit ADC code in the high byte as a signed value; the low byte is noise.
-std::vector<int32_t> Record(WaveShape shape, uint32_t step) {
-    std::vector<int32_t> words;
-    words.reserve(kRecord);
-    uint32_t low = 0x5A;
-    for (int32_t code : DemoCodes(shape, kRecord, 256, step)) {
-        low = (low * 75 + 74) % 257;
-        words.push_back(static_cast<int16_t>(
-            static_cast<uint16_t>(((static_cast<uint32_t>(code) ^ 0x80) << 8) | (low & 0xFF))));
-    }
-    return words;
+// 12288 points at sparsing 4, at 500 mV and 50 us a division.
+DemoScaled BenchScale() {
+    DemoScaled scaled;
+    scaled.points = 49152;
+    scaled.scale.voltsPerDivision = 0.5;
+    scaled.scale.offset = 0;
+    scaled.scale.secondsPerDivision = 5e-5;
+    return scaled;
 }
 
 const DemoRegistration k9354{{"DEV1",
@@ -32,8 +27,9 @@ const DemoRegistration k9354{{"DEV1",
                               [](const std::vector<DemoSignal>&) -> std::shared_ptr<Instrument> {
                                   return std::make_shared<LeCroy93xx>("9354AM");
                               },
-                              Record,
-                              {{"COM2", Terminator::CrLf, ""}}}};
+                              nullptr,
+                              {{"COM2", Terminator::CrLf, ""}}},
+                             BenchScale()};
 
 const DemoRegistration k9350{{"DEV2",
                               "lc9350",
@@ -43,8 +39,9 @@ const DemoRegistration k9350{{"DEV2",
                               [](const std::vector<DemoSignal>&) -> std::shared_ptr<Instrument> {
                                   return std::make_shared<LeCroy93xx>("9350AM");
                               },
-                              Record,
-                              {}}};
+                              nullptr,
+                              {}},
+                             BenchScale()};
 
 }  // namespace
 

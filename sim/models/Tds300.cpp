@@ -2,7 +2,10 @@
 
 #include "../Text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zsim {
@@ -94,7 +97,38 @@ bool Tds300::SetRecord(const std::string& source, const std::vector<int32_t>& co
     for (size_t i = 0; i < kPoints; ++i) {
         points[i] = static_cast<uint8_t>(codes[i] & 0xFF);
     }
+    RecordReplaced(name);
     return true;
+}
+
+bool Tds300::Record(const std::string& source, std::vector<int32_t>& codes) const {
+    auto it = m_records.find(SourceName(source));
+    if (it == m_records.end()) {
+        return false;
+    }
+    codes.assign(it->second.begin(), it->second.end());
+    return true;
+}
+
+std::string Tds300::ScaledChannel(const std::string& channel) const {
+    return SourceName(channel);
+}
+
+bool Tds300::SignalLength(size_t points) const {
+    return points == kPoints;
+}
+
+double Tds300::PointSeconds(const ChannelScale& scale, size_t points, size_t i) const {
+    const double spacing = 10 * scale.secondsPerDivision / static_cast<double>(points);
+    return (static_cast<double>(i) - static_cast<double>(points / 2)) * spacing;
+}
+
+int32_t Tds300::Digitise(const ChannelScale& scale, double volts, size_t) const {
+    const double levels =
+        128 + (volts + scale.offset) / scale.voltsPerDivision * kLevelsPerDivision;
+    return std::isfinite(levels)
+               ? static_cast<int32_t>(std::lround(std::max(0.0, std::min(255.0, levels))))
+               : 128;
 }
 
 void Tds300::Handle(const std::string& message) {
@@ -171,6 +205,8 @@ void Tds300::Execute(const std::vector<std::string>& path, const std::string& ar
         } else if (Is(argument, "OFF", 3) || argument == "0") {
             s.headers = false;
         }
+    } else if (path.size() == 1 && Is(path[0], "WFMPRE", 4) && query) {
+        replies.push_back(Preamble());
     } else if (path.size() == 1 && Is(path[0], "CURVE", 4) && query) {
         if (s.encoding != Encoding::Ascii) {
             m_blockReply = replies.size();
@@ -222,18 +258,80 @@ void Tds300::Execute(const std::vector<std::string>& path, const std::string& ar
     // Anything else is refused without an answer, as an execution error.
 }
 
-std::string Tds300::Curve() const {
+void Tds300::Window(unsigned& first, unsigned& last) const {
     const Settings& s = m_settings;
     // The window runs from the smaller to the larger of start and stop,
     // within the record.
-    unsigned first = s.start < s.stop ? s.start : s.stop;
-    unsigned last = s.start < s.stop ? s.stop : s.start;
+    first = s.start < s.stop ? s.start : s.stop;
+    last = s.start < s.stop ? s.stop : s.start;
     if (last > s.recordLength) {
         last = s.recordLength;
     }
     if (first > last) {
         first = last;
     }
+}
+
+std::string Tds300::Preamble() const {
+    const Settings& s = m_settings;
+    const ChannelScale scale = ScaleOf(s.source);
+    unsigned first = 1, last = 1;
+    Window(first, last);
+    const bool ascii = s.encoding == Encoding::Ascii;
+    const bool isSigned =
+        s.encoding == Encoding::RiBinary || s.encoding == Encoding::SriBinary || ascii;
+    const bool swapped = s.encoding == Encoding::SriBinary || s.encoding == Encoding::SrpBinary;
+    // A two-byte point holds the level in its high byte.
+    const double levelsPerCode = s.width == 2 ? 256 : 1;
+    const double ymult = scale.voltsPerDivision / kLevelsPerDivision / levelsPerCode;
+    const double centre = isSigned ? 0 : 128 * levelsPerCode;
+    const double xincr = 10 * scale.secondsPerDivision / kPoints;
+    // The trigger point, counted from the first point sent.
+    const long ptOff = static_cast<long>(kPoints / 2) - static_cast<long>(first - 1);
+    std::string name = s.source == "MATH" ? "Math1" : s.source;
+    for (size_t i = 1; i < name.size(); ++i) {
+        name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    char wfid[160];
+    snprintf(wfid, sizeof(wfid),
+             "\"%s, DC coupling, %.3gV/div, %.3gs/div, %u points, Sample mode\"", name.c_str(),
+             scale.voltsPerDivision, scale.secondsPerDivision, last - first + 1);
+    auto nr3 = [](double value) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.6E", value);
+        return std::string(text);
+    };
+    // The format's part, then the source's, each with its header's path.
+    const std::string fields[][2] = {
+        {":WFMPRE:BYT_NR", std::to_string(s.width)},
+        {"BIT_NR", std::to_string(8 * s.width)},
+        {"ENCDG", ascii ? "ASC" : "BIN"},
+        {"BN_FMT", isSigned ? "RI" : "RP"},
+        {"BYT_OR", swapped ? "LSB" : "MSB"},
+        {":WFMPRE:" + s.source + ":WFID", wfid},
+        {"NR_PT", std::to_string(last - first + 1)},
+        {"PT_FMT", "Y"},
+        {"XUNIT", "\"s\""},
+        {"XINCR", nr3(xincr)},
+        {"XZERO", nr3(0)},
+        {"PT_OFF", std::to_string(ptOff)},
+        {"YUNIT", "\"V\""},
+        {"YMULT", nr3(ymult)},
+        {"YOFF", nr3(centre + scale.offset / ymult)},
+        {"YZERO", nr3(0)},
+    };
+    std::string answer;
+    for (const auto& field : fields) {
+        answer += answer.empty() ? "" : ";";
+        answer += s.headers ? field[0] + " " + field[1] : field[1];
+    }
+    return answer;
+}
+
+std::string Tds300::Curve() const {
+    const Settings& s = m_settings;
+    unsigned first = 1, last = 1;
+    Window(first, last);
     const std::vector<uint8_t>& points = m_records.at(s.source);
     const bool isSigned = s.encoding == Encoding::RiBinary || s.encoding == Encoding::SriBinary ||
                           s.encoding == Encoding::Ascii;

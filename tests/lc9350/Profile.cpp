@@ -61,6 +61,9 @@ const ztest::FailingChannel kFailing = {
 
 const ztest::TracedBlock kTraced = {"DEV1", "C1", "C1:WAVEFORM?", "200000"};
 
+// Every 4th point (WFSU SP,4), twelve of them a sample; 25 codes a division.
+const ztest::ScaledRead kScaled = {"C1", 12, 4, 25};
+
 FamilyProfile Make() {
     FamilyProfile p{};
     p.shortName = "lc9350";
@@ -83,6 +86,7 @@ FamilyProfile Make() {
                {"COM2", "ASRL2::INSTR", k9354Channels, 1024, "*IDN?", "*IDN LECROY,9354AM,"}};
     p.failingChannel = &kFailing;
     p.tracedBlock = &kTraced;
+    p.scaledRead = &kScaled;
     return p;
 }
 

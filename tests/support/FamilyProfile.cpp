@@ -74,4 +74,14 @@ const std::vector<const FamilyProfile*>& Profiles() {
     return profiles;
 }
 
+std::vector<const FamilyProfile*> ScaledProfiles() {
+    std::vector<const FamilyProfile*> scaled;
+    for (const FamilyProfile* profile : Profiles()) {
+        if (profile->scaledRead != nullptr) {
+            scaled.push_back(profile);
+        }
+    }
+    return scaled;
+}
+
 }  // namespace ztest

@@ -168,6 +168,18 @@ struct ToolCase {
     }
 };
 
+// A family that tells its volts and time scale, read on its bench instruments:
+// a channel that holds a signal, and how the plug-in's samples stand for the
+// record's points (sample k is the mean of `group` points, `sparsing` apart,
+// from point k x group x sparsing), with the instrument's codes a division
+// (one code's step is volts per division / codesPerDivision).
+struct ScaledRead {
+    const char* channel;
+    size_t group;
+    size_t sparsing;
+    double codesPerDivision;
+};
+
 // A binary block traced by --trace: the query and the count the read asks for.
 struct TracedBlock {
     const char* address;
@@ -209,6 +221,7 @@ struct FamilyProfile {
     std::vector<ToolCase> refusedChannels;
     std::vector<ToolCase> toolCases;
     const TracedBlock* tracedBlock;  // null: not checked
+    const ScaledRead* scaledRead;    // null: the family tells no scale
 
     bool HasPause() const { return pauseOn != nullptr; }
     const TextRule* RuleFor(const std::string& command) const;
@@ -229,6 +242,9 @@ struct ProfileRegistration {
 const std::vector<const FamilyProfile*>& Profiles();
 // The profile of a short name; null when none is registered.
 const FamilyProfile* FindProfile(const std::string& shortName);
+
+// The profiles of the families that tell their scale (a scaledRead).
+std::vector<const FamilyProfile*> ScaledProfiles();
 
 // A family for what does not depend on the family: the first of the list.
 inline const FamilyProfile& AnyFamily() {

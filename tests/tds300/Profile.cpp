@@ -30,6 +30,9 @@ ztest::Rig MakeRig(int seed) {
 
 #endif
 
+// A code a point; 25 codes a division.
+const ztest::ScaledRead kScaled = {"CH1", 1, 1, 25};
+
 FamilyProfile Make() {
     FamilyProfile p{};
     p.shortName = "tds300";
@@ -56,6 +59,7 @@ FamilyProfile Make() {
         {{"read", "DEV5", "", "--sim"}, 2, "no channel \"\""},
         {{"read", "DEV5", "-C", "CH1,CH9", "--sim"}, 2, "valid: CH1, CH2, MATH1, REF1, REF2"},
     };
+    p.scaledRead = &kScaled;
     return p;
 }
 

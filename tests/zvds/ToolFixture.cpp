@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "DemoBench.h"
 #include "Process.h"
+#include "ZvdsScales.h"
 
 namespace ztool {
 
@@ -48,11 +50,29 @@ std::vector<std::vector<std::string>> Cells(const std::string& csv) {
     return rows;
 }
 
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 std::vector<std::vector<long>> Columns(const std::string& csv) {
     std::vector<std::vector<long>> columns;
     const auto rows = Cells(csv);
+    if (rows.empty()) {
+        return columns;
+    }
+    // The codes end where the instrument's scale begins.
+    size_t end = 3;
+    while (end < rows[0].size() && rows[0][end] != "seconds" &&
+           !EndsWith(rows[0][end], " seconds") && !EndsWith(rows[0][end], " volts")) {
+        ++end;
+    }
     for (size_t r = 1; r < rows.size(); ++r) {
-        for (size_t c = 3; c < rows[r].size(); ++c) {
+        for (size_t c = 3; c < rows[r].size() && c < end; ++c) {
             if (columns.size() <= c - 3) {
                 columns.resize(c - 2);
             }
@@ -60,6 +80,55 @@ std::vector<std::vector<long>> Columns(const std::string& csv) {
         }
     }
     return columns;
+}
+
+bool TellsScale(const std::string& shortName) {
+    return zvds_scales::FindScale(shortName.c_str()) != nullptr;
+}
+
+std::vector<std::string> CsvHeader(const std::string& shortName, const std::string& address,
+                                   const std::vector<std::string>& channels) {
+    std::vector<std::string> header = {"capture", "time", "index"};
+    header.insert(header.end(), channels.begin(), channels.end());
+    if (!TellsScale(shortName)) {
+        return header;
+    }
+    // The bench's records all fill the screen from the same place: the
+    // times differ where the time bases do.
+    const std::shared_ptr<zsim::Instrument> instrument = zsim::MakeDemoInstrument(address);
+    bool apart = false;
+    double base = 0;
+    for (const std::string& channel : channels) {
+        zsim::ChannelScale scale;
+        if (instrument && instrument->Scale(channel, scale)) {
+            apart = apart || (base != 0 && scale.secondsPerDivision != base);
+            base = scale.secondsPerDivision;
+        }
+    }
+    if (!apart) {
+        header.push_back("seconds");
+    }
+    for (const std::string& channel : channels) {
+        if (apart) {
+            header.push_back(channel + " seconds");
+        }
+        header.push_back(channel + " volts");
+    }
+    return header;
+}
+
+std::vector<std::string> GroupTexts(const std::string& svg, const std::string& cls) {
+    std::vector<std::string> texts;
+    const size_t group = svg.find("<g class=\"" + cls + "\"");
+    if (group == std::string::npos) {
+        return texts;
+    }
+    const size_t end = svg.find("</g>", group);
+    for (size_t at = svg.find("<text", group); at < end; at = svg.find("<text", at + 1)) {
+        const size_t from = svg.find('>', at) + 1;
+        texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
+    }
+    return texts;
 }
 
 bool IsIsoTime(const std::string& text) {

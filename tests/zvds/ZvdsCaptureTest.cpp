@@ -99,12 +99,13 @@ TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem)
         const ztest::BenchInstrument& bench = family->bench.at(0);
         const std::vector<std::string>& names = bench.channels;
         ASSERT_GE(names.size(), 3u) << family->shortName;
-        std::vector<std::string> header = {"capture", "time", "index", names[1], names[2]};
+        std::vector<std::string> channels = {names[1], names[2]};
         std::string option = Lower(names[2]);
         if (names.size() > 3) {
             option += "," + Mixed(names[3]);
-            header.push_back(names[3]);
+            channels.push_back(names[3]);
         }
+        std::vector<std::string> header = CsvHeader(family->shortName, bench.address, channels);
         Result r =
             Run({"read", family->shortName, bench.address, Lower(names[1]), "-C", option, "--sim"});
         ASSERT_EQ(r.status, 0) << family->shortName << ": " << r.err;
@@ -115,9 +116,7 @@ TEST_F(ZvdsTool, ChannelsAreMatchedWithoutCaseAndShownAsTheInstrumentSpellsThem)
         }
         r = Run({"read", family->shortName, bench.address, "--all", "--sim"});
         ASSERT_EQ(r.status, 0) << family->shortName << ": " << r.err;
-        header = {"capture", "time", "index"};
-        header.insert(header.end(), names.begin(), names.end());
-        EXPECT_EQ(Cells(r.out).at(0), header);
+        EXPECT_EQ(Cells(r.out).at(0), CsvHeader(family->shortName, bench.address, names));
     }
 }
 
@@ -212,7 +211,9 @@ TEST_F(ZvdsTool, AllLeavesOutTheChannelsWithoutAWaveform) {
         }
         EXPECT_EQ(std::find(header.begin(), header.end(), failing->channel), header.end());
         const auto columns = Columns(ReadFile(csv));
-        ASSERT_EQ(columns.size(), header.size() - 3);
+        const std::vector<std::string> kept(header.begin() + 3,
+                                            header.begin() + 3 + columns.size());
+        ASSERT_EQ(header, CsvHeader(family->shortName, failing->address, kept));
         ExpectReadAndEmpty(columns, columns.size(), PointsAt(*family, failing->address));
     }
     EXPECT_GT(checked, 0u) << "no bench instrument lists a channel it cannot deliver";
@@ -264,8 +265,12 @@ TEST_F(ZvdsTool, DashIsStandardOutput) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("# plugin: " + std::string(AnyFamily().shortName) + "; ", 0), 0u)
         << r.out.substr(0, 60);
-    EXPECT_NE(r.out.find("\ncapture,time,index," + channel + "\n1,"), std::string::npos)
-        << r.out.substr(0, 200);
+    std::string header;
+    for (const std::string& column :
+         CsvHeader(AnyFamily().shortName, FirstBench().address, {channel})) {
+        header += (header.empty() ? "" : ",") + column;
+    }
+    EXPECT_NE(r.out.find("\n" + header + "\n1,"), std::string::npos) << r.out.substr(0, 200);
     EXPECT_EQ(std::filesystem::exists(dash), existed);
     // The preview then goes to standard error, away from the data.
     EXPECT_EQ(r.err.rfind(channel + " ", 0), 0u) << r.err;
@@ -318,18 +323,6 @@ TEST_F(ZvdsTool, JsonLinesGiveOneObjectPerCapture) {
         const Result csv = Run({"read", family->shortName, bench.address, first, second, "--sim"});
         EXPECT_EQ(Columns(csv.out), captured);
     }
-}
-
-// The SVG's text elements inside the group with `cls`.
-std::vector<std::string> GroupTexts(const std::string& svg, const std::string& cls) {
-    std::vector<std::string> texts;
-    const size_t group = svg.find("<g class=\"" + cls + "\"");
-    const size_t end = svg.find("</g>", group);
-    for (size_t at = svg.find("<text", group); at < end; at = svg.find("<text", at + 1)) {
-        const size_t from = svg.find('>', at) + 1;
-        texts.push_back(svg.substr(from, svg.find("</text>", from) - from));
-    }
-    return texts;
 }
 
 TEST_F(ZvdsTool, ThePlotShowsTheScaleTheInstrumentAndEachChannelsRange) {
@@ -449,7 +442,7 @@ TEST_F(ZvdsTool, ACaptureIsOnDiskWhenTakenAndAnInterruptKeepsWhatWasTaken) {
         const auto rows = Cells(ReadFile(csv));
         EXPECT_EQ(rows.size(), 1 + points) << signal;
         for (size_t i = 1; i < rows.size(); ++i) {
-            ASSERT_EQ(rows[i].size(), 5u) << i;
+            ASSERT_EQ(rows[i].size(), rows[0].size()) << i;
             ASSERT_EQ(rows[i][0], "1") << i;
         }
         EXPECT_NE(ReadFile(dir_ + "/err").find("kept 1 of 10 captures"), std::string::npos)

@@ -20,11 +20,21 @@ using ztest::AnyFamily;
 using ztest::FamilyProfile;
 using ztest::FirstBench;
 
+// The codes of a channel of the bench: its signal on the screen, or (for an
+// instrument given its signal in volts) the record it digitised.
 std::vector<uint32_t> BenchCodes(const char* address, const char* channel, size_t points,
                                  uint32_t levels) {
     zsim::WaveShape shape{};
     EXPECT_TRUE(zsim::DemoShape(address, channel, shape)) << address << " " << channel;
     std::vector<uint32_t> codes;
+    const std::shared_ptr<zsim::Instrument> instrument = zsim::MakeDemoInstrument(address);
+    zsim::SignalPoints signal;
+    std::vector<int32_t> record;
+    if (instrument && instrument->SignalPointsOf(channel, signal) &&
+        instrument->Record(channel, record)) {
+        codes.assign(record.begin(), record.end());
+        return codes;
+    }
     for (double v : zsim::Generate(shape, points)) {
         codes.push_back(zsim::Quantise(v, levels));
     }
@@ -104,10 +114,10 @@ TEST_F(ZvdsTool, ReadSeveralCapturesNumbersAndTimesThem) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = Cells(r.out);
     ASSERT_EQ(rows.size(), 1u + 3 * points) << r.out.substr(0, 80);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"capture", "time", "index", first, second}));
+    EXPECT_EQ(rows[0], CsvHeader(AnyFamily().shortName, bench.address, {first, second}));
     for (size_t i = 1; i < rows.size(); ++i) {
         const size_t capture = (i - 1) / points;
-        ASSERT_EQ(rows[i].size(), 5u) << i;
+        ASSERT_EQ(rows[i].size(), rows[0].size()) << i;
         EXPECT_EQ(rows[i][0], std::to_string(capture + 1)) << i;
         EXPECT_EQ(rows[i][2], std::to_string((i - 1) % points)) << i;
         ASSERT_TRUE(IsIsoTime(rows[i][1])) << rows[i][1];

@@ -53,7 +53,7 @@ def api_and_failures():
           "plug-in, family and file named as probe names them")
     # Capture 1 is the bench as installed: what zvds read gives (checked
     # against the bench's waveforms by zvds_tool_tests).
-    read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim"],
+    read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim", "--codes-only"],
                           capture_output=True, text=True, timeout=120)
     check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
           "the first capture's samples are the bench's")

@@ -1,48 +1,16 @@
 #include "VisaProbe.h"
 
-#include "VisaLibrary.h"
+#include "VisaFunctions.h"
 
 namespace zhost {
 
 namespace {
 
-struct Functions {
-    ViOpenDefaultRMFn openRM = nullptr;
-    ViOpenFn open = nullptr;
-    ViCloseFn close = nullptr;
-    ViGetAttributeFn getAttribute = nullptr;
-    ViSetAttributeFn setAttribute = nullptr;
-    ViReadFn read = nullptr;
-    ViWriteFn write = nullptr;
-};
-
-template <class Fn>
-void Take(const VisaLibrary& library, const char* name, Fn& out) {
-    out = reinterpret_cast<Fn>(VisaFunction(library, name));
-}
-
-// The library the plug-ins bind, as they would find it now.
-bool Bind(Functions& f, ProbeOutcome& outcome) {
-    const VisaLibrary library = FindVisaLibrary();
-    if (!library.found) {
-        outcome.library = library.reason;
-        return false;
-    }
-    outcome.library = library.path;
-    Take(library, "viOpenDefaultRM", f.openRM);
-    Take(library, "viOpen", f.open);
-    Take(library, "viClose", f.close);
-    Take(library, "viGetAttribute", f.getAttribute);
-    Take(library, "viSetAttribute", f.setAttribute);
-    Take(library, "viRead", f.read);
-    Take(library, "viWrite", f.write);
-    return f.openRM && f.open && f.close && f.getAttribute && f.setAttribute && f.read && f.write;
-}
-
 // An instrument session of the tool's own, closed with its manager.
 class ProbeSession {
 public:
-    ProbeSession(const Functions& f, const std::string& resource, ProbeOutcome& outcome) : m_f(f) {
+    ProbeSession(const VisaFunctions& f, const std::string& resource, ProbeOutcome& outcome)
+        : m_f(f) {
         outcome.asked = true;
         outcome.status = f.openRM(&m_rm);
         if (outcome.status < VI_SUCCESS) {
@@ -68,7 +36,7 @@ public:
     ViSession Handle() const { return m_session; }
 
 private:
-    const Functions& m_f;
+    const VisaFunctions& m_f;
     ViSession m_rm = 0;
     ViSession m_session = 0;
 };
@@ -77,8 +45,8 @@ private:
 
 ProbeOutcome ProbeOpen(const std::string& resource) {
     ProbeOutcome outcome;
-    Functions f;
-    if (Bind(f, outcome)) {
+    VisaFunctions f;
+    if (BindVisaFunctions(f, outcome.library)) {
         ProbeSession session(f, resource, outcome);
     }
     return outcome;
@@ -88,8 +56,8 @@ ProbeOutcome ProbeQuery(const std::string& resource, const std::string& query, u
                         std::string& answer) {
     answer.clear();
     ProbeOutcome outcome;
-    Functions f;
-    if (!Bind(f, outcome)) {
+    VisaFunctions f;
+    if (!BindVisaFunctions(f, outcome.library)) {
         return outcome;
     }
     ProbeSession session(f, resource, outcome);

@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +20,74 @@ void AppendNumber(std::string& out, unsigned long long value) {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
     out.append(text, end);
+}
+
+// Volts to 7 significant digits (an 8-bit code's step is far coarser),
+// seconds to 12 (a sample's place in a long record after a long trigger
+// delay); nothing for no value.
+constexpr int kVoltDigits = 7;
+constexpr int kSecondDigits = 12;
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+void AppendReal(std::string& out, double value, int digits) {
+    if (!std::isfinite(value)) {
+        return;
+    }
+    char text[40];
+    snprintf(text, sizeof(text), "%.*g", digits, value);
+    out += text;
+}
+
+// The value as AppendReal writes it; NaN (JSON's null) for no value.
+double Rounded(double value, int digits) {
+    if (!std::isfinite(value)) {
+        return kNone;
+    }
+    char text[40];
+    snprintf(text, sizeof(text), "%.*g", digits, value);
+    return strtod(text, nullptr);
+}
+
+// Whether two times of a sample are one: equal but for the rounding of
+// their sums, judged against a point's spacing.
+bool SameTime(double a, double b, double spacing) {
+    return std::fabs(a - b) <= 1e-6 * std::fabs(spacing) + 1e-15 * std::fabs(a);
+}
+
+// Whether a channel's seconds agree with `shared` wherever both have one.
+bool SameTimes(const ChannelVolts& channel, const std::vector<double>& shared) {
+    for (size_t i = 0; i < channel.seconds.size() && i < shared.size(); ++i) {
+        if (std::isfinite(channel.seconds[i]) && std::isfinite(shared[i]) &&
+            !SameTime(channel.seconds[i], shared[i], channel.scale.secondsPerPoint)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shared seconds of a capture: each sample's from the first channel in
+// volts that has one.
+std::vector<double> SharedSeconds(const std::vector<Trace>& traces, size_t rows) {
+    std::vector<double> shared(rows, kNone);
+    for (const Trace& t : traces) {
+        if (!t.volts.known) {
+            continue;
+        }
+        for (size_t i = 0; i < rows && i < t.volts.seconds.size(); ++i) {
+            if (!std::isfinite(shared[i])) {
+                shared[i] = t.volts.seconds[i];
+            }
+        }
+    }
+    return shared;
+}
+
+nlohmann::ordered_json RoundedArray(const std::vector<double>& values, int digits) {
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (double v : values) {
+        array.push_back(Rounded(v, digits));
+    }
+    return array;
 }
 
 // A CSV cell: quoted when the name holds a separator, a quote or a line end.
@@ -131,8 +202,28 @@ const char* FormatName(Format format) {
     return format == Format::kJsonl ? "jsonl" : "csv";
 }
 
-CaptureWriter::CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels)
-    : m_format(format), m_source(std::move(source)), m_channels(std::move(channels)) {}
+ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Trace>& first) {
+    ScaleColumns columns;
+    columns.volts = tellsScale;
+    size_t rows = 0;
+    for (const Trace& t : first) {
+        rows = std::max(rows, t.samples.size());
+    }
+    const std::vector<double> shared = SharedSeconds(first, rows);
+    for (const Trace& t : first) {
+        if (t.volts.known && !SameTimes(t.volts, shared)) {
+            columns.secondsPerChannel = true;
+        }
+    }
+    return columns;
+}
+
+CaptureWriter::CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels,
+                             ScaleColumns columns)
+    : m_format(format),
+      m_source(std::move(source)),
+      m_channels(std::move(channels)),
+      m_columns(columns) {}
 
 void CaptureWriter::Begin(std::string& out) const {
     if (m_format != Format::kCsv) {
@@ -146,6 +237,9 @@ void CaptureWriter::Begin(std::string& out) const {
     }
     comment += "; file: " + m_source.file + "; address: " + m_source.address + "; codes: 0.." +
                std::to_string(m_source.fullScale);
+    if (m_columns.volts) {
+        comment += "; seconds from the trigger and volts: the instrument's scale";
+    }
     for (char& c : comment) {
         if (static_cast<unsigned char>(c) < 0x20) {
             c = '?';  // one line, whatever a file name holds
@@ -157,40 +251,104 @@ void CaptureWriter::Begin(std::string& out) const {
         out += ',';
         AppendField(out, name);
     }
+    if (m_columns.volts && !m_columns.secondsPerChannel) {
+        out += ",seconds";
+    }
+    for (const std::string& name : m_channels) {
+        if (m_columns.volts && m_columns.secondsPerChannel) {
+            out += ',';
+            AppendField(out, name + " seconds");
+        }
+        if (m_columns.volts) {
+            out += ',';
+            AppendField(out, name + " volts");
+        }
+    }
     out += '\n';
 }
 
-void CaptureWriter::Append(const Capture& capture, std::string& out) const {
+void CaptureWriter::AppendJson(const Capture& capture, std::string& out) const {
     const std::vector<Trace>& traces = *capture.traces;
-    if (m_format == Format::kJsonl) {
-        nlohmann::ordered_json object = {
-            {"capture", capture.number},   {"time", capture.time},  {"plugin", m_source.plugin},
-            {"family", m_source.family},   {"file", m_source.file}, {"address", m_source.address},
-            {"scale", m_source.fullScale}, {"channels", m_channels}};
-        nlohmann::ordered_json samples = nlohmann::ordered_json::array();
-        nlohmann::ordered_json errors = nlohmann::ordered_json::object();
-        for (size_t i = 0; i < traces.size(); ++i) {
-            const std::string* error =
-                capture.errors && i < capture.errors->size() ? &(*capture.errors)[i] : nullptr;
-            if (error != nullptr && !error->empty()) {
-                samples.push_back(nullptr);
-                errors[traces[i].channel] = *error;
-            } else {
-                samples.push_back(traces[i].samples);
+    nlohmann::ordered_json object = {{"capture", capture.number},   {"time", capture.time},
+                                     {"plugin", m_source.plugin},   {"family", m_source.family},
+                                     {"file", m_source.file},       {"address", m_source.address},
+                                     {"scale", m_source.fullScale}, {"channels", m_channels}};
+    nlohmann::ordered_json samples = nlohmann::ordered_json::array();
+    nlohmann::ordered_json errors = nlohmann::ordered_json::object();
+    // The instrument's scale, per channel: null where the channel has none.
+    nlohmann::ordered_json seconds = nlohmann::ordered_json::array();
+    nlohmann::ordered_json volts = nlohmann::ordered_json::array();
+    nlohmann::ordered_json voltsPerDivision = nlohmann::ordered_json::array();
+    nlohmann::ordered_json secondsPerDivision = nlohmann::ordered_json::array();
+    nlohmann::ordered_json scaleErrors = nlohmann::ordered_json::object();
+    for (size_t i = 0; i < traces.size(); ++i) {
+        const std::string* error =
+            capture.errors && i < capture.errors->size() ? &(*capture.errors)[i] : nullptr;
+        const bool failed = error != nullptr && !error->empty();
+        if (failed) {
+            samples.push_back(nullptr);
+            errors[traces[i].channel] = *error;
+        } else {
+            samples.push_back(traces[i].samples);
+        }
+        const ChannelVolts& v = traces[i].volts;
+        if (!failed && v.known) {
+            seconds.push_back(RoundedArray(v.seconds, kSecondDigits));
+            volts.push_back(RoundedArray(v.volts, kVoltDigits));
+            voltsPerDivision.push_back(Rounded(v.scale.voltsPerDivision, kVoltDigits));
+            secondsPerDivision.push_back(Rounded(v.scale.secondsPerDivision, kSecondDigits));
+        } else {
+            seconds.push_back(nullptr);
+            volts.push_back(nullptr);
+            voltsPerDivision.push_back(nullptr);
+            secondsPerDivision.push_back(nullptr);
+            if (!failed && !v.reason.empty()) {
+                scaleErrors[traces[i].channel] = v.reason;
             }
         }
-        object["samples"] = std::move(samples);
-        if (!errors.empty()) {
-            object["errors"] = std::move(errors);
+    }
+    object["samples"] = std::move(samples);
+    if (!errors.empty()) {
+        object["errors"] = std::move(errors);
+    }
+    if (m_columns.volts) {
+        object["seconds"] = std::move(seconds);
+        object["volts"] = std::move(volts);
+        object["volts_per_division"] = std::move(voltsPerDivision);
+        object["seconds_per_division"] = std::move(secondsPerDivision);
+        if (!scaleErrors.empty()) {
+            object["scale_errors"] = std::move(scaleErrors);
         }
-        // Replacement characters for bytes that are not UTF-8 (a plug-in's text).
-        out += object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        out += '\n';
+    }
+    // Replacement characters for bytes that are not UTF-8 (a plug-in's text).
+    out += object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += '\n';
+}
+
+void CaptureWriter::Append(const Capture& capture, std::string& out,
+                           std::vector<std::string>* apart) const {
+    if (m_format == Format::kJsonl) {
+        AppendJson(capture, out);
         return;
     }
+    const std::vector<Trace>& traces = *capture.traces;
     size_t rows = 0;
     for (const Trace& t : traces) {
         rows = std::max(rows, t.samples.size());
+    }
+    const bool shared = m_columns.volts && !m_columns.secondsPerChannel;
+    std::vector<double> sharedSeconds;
+    // The channels in volts in this capture, in the shared column's time.
+    std::vector<bool> inVolts(traces.size(), false);
+    if (m_columns.volts) {
+        sharedSeconds = SharedSeconds(traces, rows);
+        for (size_t c = 0; c < traces.size(); ++c) {
+            inVolts[c] =
+                traces[c].volts.known && (!shared || SameTimes(traces[c].volts, sharedSeconds));
+            if (shared && traces[c].volts.known && !inVolts[c] && apart != nullptr) {
+                apart->push_back(traces[c].channel);
+            }
+        }
     }
     const std::string lead = std::to_string(capture.number) + ',' + capture.time + ',';
     for (size_t i = 0; i < rows; ++i) {
@@ -201,6 +359,20 @@ void CaptureWriter::Append(const Capture& capture, std::string& out) const {
             if (i < t.samples.size()) {
                 AppendNumber(out, t.samples[i]);
             }
+        }
+        if (shared) {
+            out += ',';
+            AppendReal(out, sharedSeconds[i], kSecondDigits);
+        }
+        for (size_t c = 0; m_columns.volts && c < traces.size(); ++c) {
+            const ChannelVolts& v = traces[c].volts;
+            const bool has = inVolts[c] && i < v.volts.size() && i < v.seconds.size();
+            if (!shared) {
+                out += ',';
+                AppendReal(out, has ? v.seconds[i] : kNone, kSecondDigits);
+            }
+            out += ',';
+            AppendReal(out, has ? v.volts[i] : kNone, kVoltDigits);
         }
         out += '\n';
     }

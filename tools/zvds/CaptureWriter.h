@@ -54,19 +54,42 @@ enum class Format { kCsv, kJsonl };
 bool FormatOfFileName(const std::string& path, Format& format);
 const char* FormatName(Format format);
 
+// The columns of the instrument's scale beside the codes.
+struct ScaleColumns {
+    // Seconds and volts: a CSV's "seconds" column and a "<channel> volts"
+    // column per channel after the codes; JSON Lines' seconds, volts,
+    // volts_per_division, seconds_per_division and scale_errors.
+    bool volts = false;
+    // The CSV gives each channel its own "<channel> seconds" column (before
+    // its volts) in place of the one they share.
+    bool secondsPerChannel = false;
+};
+
+// The columns for captures like `first`: volts when the family tells its
+// scale, and a seconds column per channel when the channels of `first` in
+// volts disagree on the time of a sample.
+ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Trace>& first);
+
 class CaptureWriter {
 public:
-    CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels);
+    CaptureWriter(Format format, CaptureSource source, std::vector<std::string> channels,
+                  ScaleColumns columns = ScaleColumns());
     // The text before the first capture: for CSV a comment line naming the
     // source and its code scale, then the header line.
     void Begin(std::string& out) const;
-    // Appends the capture's text to `out`.
-    void Append(const Capture& capture, std::string& out) const;
+    // Appends the capture's text to `out`. In a CSV whose channels share
+    // the seconds column, a channel whose times differ from the shared ones
+    // in this capture gets no volts; its name goes to `apart` when given.
+    void Append(const Capture& capture, std::string& out,
+                std::vector<std::string>* apart = nullptr) const;
 
 private:
+    void AppendJson(const Capture& capture, std::string& out) const;
+
     Format m_format;
     CaptureSource m_source;
     std::vector<std::string> m_channels;
+    ScaleColumns m_columns;
 };
 
 }  // namespace zvds_tool

@@ -92,6 +92,7 @@ int RunDemo(const DemoOptions& o) {
             continue;
         }
         const CaptureSource source = DescribeSource(plugin->Path(), address);
+        ScaleReader scales(source.plugin);
         int32_t result = 0;
         std::vector<zhost::ChannelInfo> channels;
         std::vector<Trace> traces;
@@ -102,7 +103,7 @@ int RunDemo(const DemoOptions& o) {
                 channels = plugin->Channels(session.Handle(), result);
                 for (size_t i = 0; i < channels.size() && traces.size() < 2 && result == 0; ++i) {
                     Trace trace;
-                    result = ReadTrace(*plugin, session.Handle(), channels[i], trace);
+                    result = ReadTrace(*plugin, session.Handle(), channels[i], trace, &scales);
                     if (result == 0) {
                         traces.push_back(std::move(trace));
                     }
@@ -129,7 +130,8 @@ int RunDemo(const DemoOptions& o) {
             for (const Trace& t : traces) {
                 names.push_back(t.channel);
             }
-            const CaptureWriter writer(Format::kCsv, source, names);
+            const CaptureWriter writer(Format::kCsv, source, names,
+                                       ChooseScaleColumns(scales.TellsScale(), traces));
             std::string csv;
             writer.Begin(csv);
             writer.Append(Capture{1, time, &traces, nullptr}, csv);

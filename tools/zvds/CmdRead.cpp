@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "CaptureWriter.h"
@@ -14,6 +15,7 @@
 #include "Interrupt.h"
 #include "OpenFailure.h"
 #include "Progress.h"
+#include "ScaleReader.h"
 #include "Trace.h"
 #include "VisaSetup.h"
 
@@ -33,6 +35,7 @@ struct ReadOptions {
     std::string output;
     std::string format;  // empty: from the output's name
     std::string svg;
+    bool codesOnly = false;  // the plug-in's codes alone: no scale asked
 };
 
 void PrintPreview(std::ostream& terminal, const std::vector<Trace>& traces, uint32_t fullScale) {
@@ -65,14 +68,15 @@ bool ChooseFormat(const ReadOptions& o, Format& format, std::string& error) {
     return true;
 }
 
-// Reads every channel of one capture; the failures' texts in `errors`
-// (empty where the read went well). True when every channel read.
+// Reads every channel of one capture, each followed by its scale where
+// `scales` asks; the failures' texts in `errors` (empty where the read went
+// well). True when every channel read.
 bool ReadCapture(const zhost::PluginLibrary& plugin, int32_t handle, const std::string& address,
                  const std::vector<zhost::ChannelInfo>& channels, std::vector<Trace>& traces,
-                 std::vector<std::string>& errors) {
+                 std::vector<std::string>& errors, ScaleReader* scales) {
     bool whole = true;
     for (size_t i = 0; i < channels.size(); ++i) {
-        const int32_t result = ReadTrace(plugin, handle, channels[i], traces[i]);
+        const int32_t result = ReadTrace(plugin, handle, channels[i], traces[i], scales);
         errors[i].clear();
         if (result != 0) {
             errors[i] = plugin.Message(result, address);
@@ -104,6 +108,33 @@ bool KeepChannelsRead(std::vector<zhost::ChannelInfo>& channels, std::vector<Tra
     return !channels.empty();
 }
 
+// Says why a channel stays in codes (when the reason is new), and once a
+// channel's volts that are left out of a CSV for times of their own.
+class ScaleNotes {
+public:
+    void Capture(int number, const std::vector<Trace>& traces,
+                 const std::vector<std::string>& apart, Progress& progress) {
+        for (const Trace& t : traces) {
+            if (t.volts.newReason) {
+                progress.Finish();
+                std::cerr << "zvds: " << t.channel << " (capture " << number
+                          << ") stays in codes: " << t.volts.reason << "\n";
+            }
+        }
+        for (const std::string& channel : apart) {
+            if (m_apart.insert(channel).second) {
+                progress.Finish();
+                std::cerr << "zvds: " << channel << " (capture " << number
+                          << ") has a time base of its own: its volts are left out of the CSV "
+                             "(JSON Lines keeps them)\n";
+            }
+        }
+    }
+
+private:
+    std::set<std::string> m_apart;
+};
+
 int RunRead(ReadOptions o, const Context& ctx) {
     o.channels.insert(o.channels.end(), o.listed.begin(), o.listed.end());
     if (o.channels.empty() && !o.all) {
@@ -126,6 +157,10 @@ int RunRead(ReadOptions o, const Context& ctx) {
         return status;
     }
     const CaptureSource source = DescribeSource(plugin->Path(), o.address);
+    // The instrument's scale after every read, where its family tells one.
+    ScaleReader scaleReader(o.codesOnly ? std::string() : source.plugin);
+    ScaleReader* scales = scaleReader.TellsScale() ? &scaleReader : nullptr;
+    ScaleNotes notes;
     CatchInterrupts();
 
     int32_t result = 0;
@@ -182,7 +217,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
         // --interval is a period, start to start; a late capture starts at once.
         next = std::max(next + period, std::chrono::steady_clock::now());
         const std::string time = IsoTime(std::chrono::system_clock::now());
-        bool whole = ReadCapture(*plugin, session.Handle(), o.address, channels, traces, errors);
+        bool whole =
+            ReadCapture(*plugin, session.Handle(), o.address, channels, traces, errors, scales);
         text.clear();
         if (!writer) {
             // The columns are known once --all has seen which channels hold
@@ -197,7 +233,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
             for (const zhost::ChannelInfo& channel : channels) {
                 names.push_back(channel.name);
             }
-            writer = std::make_unique<CaptureWriter>(format, source, names);
+            writer = std::make_unique<CaptureWriter>(format, source, names,
+                                                     ChooseScaleColumns(scales != nullptr, traces));
             writer->Begin(text);
         }
         for (size_t i = 0; i < channels.size(); ++i) {
@@ -208,7 +245,9 @@ int RunRead(ReadOptions o, const Context& ctx) {
             }
         }
         // What was read is kept, a failed channel's cells empty.
-        writer->Append(Capture{c, time, &traces, &errors}, text);
+        std::vector<std::string> apart;
+        writer->Append(Capture{c, time, &traces, &errors}, text, &apart);
+        notes.Capture(c, traces, apart, progress);
         if (!data.Write(text, error)) {
             progress.Finish();
             std::cerr << "zvds: " << error << "\n";
@@ -264,8 +303,12 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
         "read",
         "Reads one waveform per channel (N captures with --count, one every SECONDS) and writes "
         "each capture as it arrives: CSV or JSON Lines to standard output or FILE, an SVG plot "
-        "of the last capture with --svg, and a preview line per channel. SIGINT or SIGTERM end "
-        "the run after the read in progress, with complete files (exit status 130).");
+        "of the last capture with --svg, and a preview line per channel. Where the instrument "
+        "tells its scale (" +
+            ScaleTellingFamilies() +
+            "), seconds and volts come beside the "
+            "codes and the plot is in volts. SIGINT or SIGTERM end the run after the read in "
+            "progress, with complete files (exit status 130).");
     AddInstrumentArguments(sub, o->plugin, o->address);
     CLI::Option* named = sub->add_option("CHANNEL", o->channels, "channel names (any case)");
     CLI::Option* listed =
@@ -298,6 +341,9 @@ void AddReadCommand(CLI::App& app, Context& ctx) {
                     "else csv")
         ->check(CLI::IsMember({"csv", "jsonl"}));
     sub->add_option("--svg", o->svg, "an SVG plot of the last capture")->type_name("FILE");
+    sub->add_flag("--codes-only", o->codesOnly,
+                  "the plug-in's codes alone: the instrument is not asked for its scale, and "
+                  "the seconds and volts columns and the volts plot are left out");
     sub->callback([&ctx, o] { ctx.exit = RunRead(*o, ctx); });
 }
 

@@ -62,11 +62,17 @@ void Session::Close() {
 }
 
 int32_t ReadTrace(const zhost::PluginLibrary& plugin, int32_t handle,
-                  const zhost::ChannelInfo& channel, Trace& trace) {
+                  const zhost::ChannelInfo& channel, Trace& trace, ScaleReader* scales) {
     trace.channel = channel.name;
+    trace.volts = ChannelVolts();
     // The export writes the announced point count; never less than one.
     trace.samples.assign(static_cast<size_t>(std::max<int32_t>(channel.points, 1)), 0);
-    return plugin.ReadWaveform(handle, channel.name.c_str(), trace.samples.data(), 0);
+    const int32_t result =
+        plugin.ReadWaveform(handle, channel.name.c_str(), trace.samples.data(), 0);
+    if (result == 0 && scales != nullptr) {
+        trace.volts = scales->Read(handle, channel.name, trace.samples);
+    }
+    return result;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PluginLibrary.h"
+#include "ScaleReader.h"
 #include "Trace.h"
 
 namespace zvds_tool {
@@ -45,9 +46,10 @@ private:
     int32_t m_handle = 0;
 };
 
-// Reads one waveform of `channel` into `trace`; the export's result.
+// Reads one waveform of `channel` into `trace`; the export's result. With
+// `scales`, a good read is followed by the instrument's scale (trace.volts).
 int32_t ReadTrace(const zhost::PluginLibrary& plugin, int32_t handle,
-                  const zhost::ChannelInfo& channel, Trace& trace);
+                  const zhost::ChannelInfo& channel, Trace& trace, ScaleReader* scales = nullptr);
 
 struct ChannelMatch {
     std::vector<zhost::ChannelInfo> channels;  // in the instrument's spelling and point count

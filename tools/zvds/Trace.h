@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelVolts.h"
 #include "Families.h"
 
 namespace zvds_tool {
@@ -14,14 +15,20 @@ namespace zvds_tool {
 struct Trace {
     std::string channel;
     std::vector<uint16_t> samples;
+    // The samples in volts and seconds, where the instrument told its scale.
+    ChannelVolts volts;
 };
 
-// A scope screen: 10 x 8 graticule over the source's code scale (its
-// highest code at the top), sample-index ticks at round numbers along the
-// bottom, codes up the side with the axis' title, one colour and path per
-// channel, and a legend with each channel's minimum and maximum (or why it
-// was not read: `errors`, one per trace, "" where it was). `time`: when the
-// capture was taken, ISO 8601 UTC.
+// A scope screen: a 10 x 8 graticule, one colour and path per channel, and a
+// legend with each channel's minimum and maximum (or why it was not read:
+// `errors`, one per trace, "" where it was). When a channel is in volts
+// (the first such channel gives the screen), the graticule is the
+// instrument's own: volts per division up the side and the time base along
+// the bottom, with SI prefixes, each channel in volts against seconds (a
+// channel left in codes is drawn over the screen's height and says so).
+// Otherwise the source's code scale (its highest code at the top) up the
+// side, and sample-index ticks at round numbers along the bottom. `time`:
+// when the capture was taken, ISO 8601 UTC.
 void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
               const std::string& time, const std::vector<std::string>* errors = nullptr);
 
@@ -34,5 +41,10 @@ std::vector<size_t> RoundTicks(size_t last, size_t wanted);
 std::string Preview(const std::vector<uint16_t>& samples, size_t width, uint32_t fullScale);
 
 std::string JsonString(const std::string& text);
+
+// "500 mV", "-1.25 V", "50 us" (with the micro sign), "0 s": at most three
+// significant digits with an SI prefix from p to M; a value below
+// `resolution` / 1000 in size is 0.
+std::string SiText(double value, const char* unit, double resolution = 0);
 
 }  // namespace zvds_tool
