@@ -1,4 +1,4 @@
-#include "RhxBench.h"
+#include "RhxFixture.h"
 
 namespace rhxtest {
 
