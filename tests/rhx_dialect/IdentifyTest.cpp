@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "Faults.h"
-#include "RhxBench.h"
+#include "RhxFixture.h"
 
 namespace rhxtest {
 namespace {

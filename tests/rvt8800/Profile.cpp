@@ -2,7 +2,7 @@
 #include "FamilyProfile.h"
 
 #if !defined(ZTEST_NO_SIM)
-#include "models/RhxInstruments.h"
+#include "models/Rvt8800.h"
 #endif
 
 namespace {
@@ -12,14 +12,14 @@ using ztest::FamilyProfile;
 #if !defined(ZTEST_NO_SIM)  // the simulated instruments
 
 ztest::GoodInstrument MakeGood(bool) {
-    auto scope = std::make_shared<zsim::Rvt8800Instrument>();
+    auto scope = std::make_shared<zsim::Rvt8800>();
     scope->SetChannelOn("MEM1", true);
     return ztest::GoodInstrument{scope, nullptr};
 }
 
 // Four one-byte points to a sample, added up.
 ztest::Rig MakeRig(int seed) {
-    auto scope = std::make_shared<zsim::Rvt8800Instrument>();
+    auto scope = std::make_shared<zsim::Rvt8800>();
     ztest::Rig rig;
     scope->SetAllChannels(false);
     rig.channels = {"CH1", "MEM2"};
@@ -58,8 +58,7 @@ FamilyProfile Make() {
     p.channelsFromInstrument = true;
     p.unknownChannelResult = 1231;
     p.blockQuery = "WAV OUT";
-    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rvt8800Instrument>),
-                     "WAV OUT CH1\n", 4096};
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rvt8800>), "WAV OUT CH1\n", 4096};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV6", "GPIB0::6::INSTR", kBenchChannels, 1024, "MODEL?", "RVT8801"},
                {"COM5", "ASRL5::INSTR", kBenchChannels, 1024, "MODEL?", "RVT8801"}};

@@ -1,4 +1,4 @@
-#include "RhxBench.h"
+#include "RhxFixture.h"
 
 namespace rhxtest {
 
@@ -14,9 +14,9 @@ ztest::Plugin& PluginOf(Family family) {
 
 std::shared_ptr<zsim::RhxDialectInstrument> MakeScope(Family family) {
     if (family == Family::Rhx4402) {
-        return std::make_shared<zsim::Rhx4402Instrument>();
+        return std::make_shared<zsim::Rhx4402>();
     }
-    return std::make_shared<zsim::Rvt8800Instrument>();
+    return std::make_shared<zsim::Rvt8800>();
 }
 
 void RhxTest::Place(Family family) {

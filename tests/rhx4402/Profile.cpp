@@ -2,7 +2,7 @@
 #include "FamilyProfile.h"
 
 #if !defined(ZTEST_NO_SIM)
-#include "models/RhxInstruments.h"
+#include "models/Rhx4402.h"
 #endif
 
 namespace {
@@ -13,7 +13,7 @@ using ztest::FamilyProfile;
 
 // 16-bit words, delivered bit for bit; paused for each transfer.
 ztest::Rig MakeRig(int seed) {
-    auto scope = std::make_shared<zsim::Rhx4402Instrument>();
+    auto scope = std::make_shared<zsim::Rhx4402>();
     ztest::Rig rig;
     scope->SetAllChannels(false);
     rig.channels = {"CH1", "CH3", "REF2"};
@@ -43,7 +43,7 @@ FamilyProfile Make() {
     p.resource = "GPIB0::4";
     p.channel = "CH1";
     p.points = 1024;
-    p.make = ZTEST_WITH_SIM(ztest::MakePausable<zsim::Rhx4402Instrument>);
+    p.make = ZTEST_WITH_SIM(ztest::MakePausable<zsim::Rhx4402>);
     p.pauseOn = "PAU ON";
     p.pauseOff = "PAU OFF";
     p.textRules = {
@@ -55,8 +55,7 @@ FamilyProfile Make() {
     p.channelsFromInstrument = true;
     p.unknownChannelResult = 1231;
     p.blockQuery = "WAV OUT";
-    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rhx4402Instrument>),
-                     "WAV OUT CH1\n", 2048};
+    p.serialBlock = {ZTEST_WITH_SIM(ztest::MakeInstrument<zsim::Rhx4402>), "WAV OUT CH1\n", 2048};
     p.makeRig = ZTEST_WITH_SIM(MakeRig);
     p.bench = {{"DEV3", "GPIB0::3::INSTR", kBenchChannels, 1024, "MODEL?", "RHX4403A"},
                {"COM3", "ASRL3::INSTR", kBenchChannels, 1024, "MODEL?", "RHX4403A"}};

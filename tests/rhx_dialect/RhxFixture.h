@@ -8,7 +8,8 @@
 
 #include "PluginLoader.h"
 #include "SimFixture.h"
-#include "models/RhxInstruments.h"
+#include "models/Rhx4402.h"
+#include "models/Rvt8800.h"
 
 namespace rhxtest {
 
