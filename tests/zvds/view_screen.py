@@ -48,14 +48,28 @@ def source_comment(capture):
         capture["plugin"], family, capture["file"], capture["address"], capture["scale"])
 
 
-def capture_csv(capture):
-    """The CSV that zvds read writes for this one capture (a failed channel's cells empty)."""
-    rows = [source_comment(capture), "capture,time,index," + ",".join(capture["channels"])]
-    points = max(len(s) for s in capture["samples"] if s is not None)
-    for i in range(points):
-        rows.append(",".join([str(capture["capture"]), capture["time"], str(i)] +
-                             ["" if s is None else str(s[i]) for s in capture["samples"]]))
-    return "\n".join(rows) + "\n"
+def csv_columns(csv):
+    """A CSV of zvds read by column name (comment lines left out): the header's
+    names, each with its cells."""
+    lines = [line for line in csv.strip().split("\n") if not line.startswith("#")]
+    names = lines[0].split(",")
+    columns = {name: [] for name in names}
+    for line in lines[1:]:
+        for name, cell in zip(names, line.split(",")):
+            columns[name].append(cell)
+    return columns
+
+
+def csv_matches_capture(csv, capture):
+    """Whether the CSV of one capture names its source as the API does and holds
+    the API's samples (empty where a channel failed)."""
+    columns = csv_columns(csv)
+    codes = all(columns.get(name) == (["" for _ in columns["index"]] if samples is None
+                                      else [str(s) for s in samples])
+                for name, samples in zip(capture["channels"], capture["samples"]))
+    return (csv.startswith(source_comment(capture)) and codes and
+            set(columns["capture"]) == {str(capture["capture"])} and
+            set(columns["time"]) == {capture["time"]})
 
 
 def fixed1(x):
@@ -148,7 +162,8 @@ def screen(browser, view, ch_a, ch_b, work):
     page_csv = browser.async_script(
         "const done = arguments[arguments.length - 1];"
         "fetch(document.getElementById('save-csv').href).then(r => r.text()).then(done);")
-    check(href.endswith("capture=%d" % capture["capture"]) and page_csv == capture_csv(capture),
+    check(href.endswith("capture=%d" % capture["capture"]) and
+          csv_matches_capture(page_csv, capture),
           "the page's CSV download matches /api/capture (%s)" % href)
     found = problems(browser)
     check(not found, "nothing refused or failing in the page: %s" % found)
@@ -189,8 +204,32 @@ def page_full(browser, view):
             sock.close()
 
 
+AXES = "const d = document.getElementById('screen').dataset;" \
+       " return [d.axes, [d.xLabel, d.yLabel, document.getElementById('screen-scale').textContent]];"
+
+
+def axes(browser, view, in_volts):
+    """Where the family tells its scale, the screen is the instrument's: volts
+    against time, with its volts per division and time base; else codes
+    against the sample index."""
+    kind, labels = wait_for(lambda: (lambda a: a[0] and a)(browser.script(AXES)), 60)
+    capture = view.json("/api/capture")
+    if in_volts:
+        check(capture.get("volts") and any(v is not None for v in capture["volts"]),
+              "the capture carries volts")
+        check(kind == "volts" and labels[0].startswith("time (") and labels[0].endswith("s/div)") and
+              labels[1].startswith("volts (") and labels[1].endswith("V/div)") and
+              "V/div" in labels[2] and "s/div" in labels[2],
+              "the screen is volts against time: %s %s" % (kind, labels))
+    else:
+        check("volts" not in capture, "a family without a scale: no volts in the capture")
+        check(kind == "codes" and labels[0].startswith("sample index") and labels[1] == "code" and
+              labels[2] == "codes 0..%d" % capture["scale"],
+              "the screen is codes against the sample index: %s %s" % (kind, labels))
+
+
 def page_in_browser(zvds, work, chromium, chromedriver, family, address, ch_a, ch_b, bad_channel,
-                    bad_text):
+                    bad_text, in_codes):
     browser = Browser(chromium, chromedriver, work)
     try:
         bad = View(zvds, work, family, address, ch_a, bad_channel, "--sim", "--interval", "0.2")
@@ -200,8 +239,17 @@ def page_in_browser(zvds, work, chromium, chromedriver, family, address, ch_a, c
         bad.end(signal.SIGTERM)
         problems(browser)  # the refused stream above is no fault of the page
 
+        # A family without a scale: codes; then the family under test.
+        codes_family, codes_address, codes_channel = in_codes
+        plain = View(zvds, work, codes_family, codes_address, codes_channel, "--sim")
+        browser.open(plain.url + "/")
+        axes(browser, plain, False)
+        plain.end(signal.SIGTERM)
+        problems(browser)  # the stream cut by the tool's end is no fault of the page
+
         view = View(zvds, work, family, address, ch_a, ch_b, "--sim", "--interval", "0.1")
         browser.open(view.url + "/")
+        axes(browser, view, bool(view.json("/api/capture").get("volts")))
         screen(browser, view, ch_a, ch_b, work)
     finally:
         browser.close()

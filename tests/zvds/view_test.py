@@ -13,10 +13,10 @@ import sys
 
 import view_attacks
 import view_screen
-from view_screen import capture_csv
+from view_screen import csv_columns, csv_matches_capture
 from view_support import View, check, failures, section, wait_for
 
-ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE = sys.argv[1:7]
+ZVDS, CHROMIUM, CHROMEDRIVER, WORK, ROW, SCALE, IN_CODES = sys.argv[1:8]
 # The family shown, from its tests' declaration: "<short>|<address>|<two
 # channels>|<a channel that fails to read>|<part of that failure's message>";
 # SCALE is the highest sample its plug-in's declaration gives.
@@ -52,14 +52,21 @@ def api_and_failures():
           probe["file"].endswith("/" + first["file"]),
           "plug-in, family and file named as probe names them")
     # Capture 1 is the bench as installed: what zvds read gives (checked
-    # against the bench's waveforms by zvds_tool_tests).
-    read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim", "--codes-only"],
+    # against the bench's waveforms by zvds_tool_tests), codes and, where the
+    # family tells its scale, seconds and volts alike.
+    read = subprocess.run([ZVDS, "read", FAMILY, ADDRESS, CH_A, CH_B, "--sim"],
                           capture_output=True, text=True, timeout=120)
-    check(read.returncode == 0 and samples_of(read.stdout) == samples_of(capture_csv(first)),
-          "the first capture's samples are the bench's")
-    check(read.stdout.split("\n")[0] == capture_csv(first).split("\n")[0],
-          "the CSV names its source as zvds read's does")
-    check(view.get("/capture.csv?capture=1") == capture_csv(first), "CSV of capture 1")
+    csv = view.get("/capture.csv?capture=1")
+    check(read.returncode == 0 and samples_of(read.stdout) == samples_of(csv) and
+          read.stdout.split("\n")[0] == csv.split("\n")[0],
+          "the view's CSV of capture 1 is zvds read's: source, codes, seconds and volts")
+    check(csv_matches_capture(csv, first), "the CSV of capture 1 holds the API's samples")
+    if first.get("volts"):
+        columns = csv_columns(read.stdout)
+        volts = [[float(v) for v in columns[name + " volts"]] for name in (CH_A, CH_B)]
+        check(all(abs(a - b) <= 1e-6 * max(1.0, abs(b))
+                  for got, want in zip(first["volts"], volts) for a, b in zip(got, want)),
+              "the API's volts are zvds read's")
     svg = view.get("/capture.svg?capture=1")
     check(svg.startswith("<?xml") and "<path" in svg and ADDRESS in svg, "SVG of capture 1")
     channels = view.json("/api/channels")["channels"]
@@ -124,9 +131,10 @@ def failing_channel():
           capture["samples"][1] is None and BAD_TEXT in capture["errors"][BAD_CHANNEL] and
           CH_A not in capture["errors"], "%s is read beside %s, which has its message"
           % (CH_A, BAD_CHANNEL))
-    rows = samples_rows(bad.get("/capture.csv?capture=%d" % capture["capture"]))
-    check(rows[0].endswith(",%s,%s" % (CH_A, BAD_CHANNEL)) and rows[1].endswith(",") and
-          len(rows) == len(capture["samples"][0]) + 1, "the CSV leaves the failed channel empty")
+    csv = bad.get("/capture.csv?capture=%d" % capture["capture"])
+    columns = csv_columns(csv)
+    check(csv_matches_capture(csv, capture) and set(columns[BAD_CHANNEL]) == {""} and
+          len(columns[CH_A]) == len(capture["samples"][0]), "the CSV leaves the failed channel empty")
     check(bad.end(signal.SIGINT) == 130, "SIGINT ends the view")
     check(BAD_TEXT in bad.errors() and ADDRESS in bad.errors(),
           "a failed read's message in the output")
@@ -148,7 +156,7 @@ section(view_attacks.requests_refused, ZVDS, WORK, FAMILY, ADDRESS, CH_A)
 section(view_attacks.stays_up, ZVDS, WORK, FAMILY, ADDRESS, CH_A)
 section(view_attacks.pages_refused, ZVDS, WORK, CHROMIUM, CHROMEDRIVER, FAMILY, ADDRESS, CH_A)
 section(view_screen.page_in_browser, ZVDS, WORK, CHROMIUM, CHROMEDRIVER, FAMILY, ADDRESS, CH_A,
-        CH_B, BAD_CHANNEL, BAD_TEXT)
+        CH_B, BAD_CHANNEL, BAD_TEXT, IN_CODES.split("|"))
 if failures:
     print("%d failed" % len(failures))
     sys.exit(1)

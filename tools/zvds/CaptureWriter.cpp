@@ -267,7 +267,7 @@ void CaptureWriter::Begin(std::string& out) const {
     out += '\n';
 }
 
-void CaptureWriter::AppendJson(const Capture& capture, std::string& out) const {
+nlohmann::ordered_json CaptureWriter::JsonObject(const Capture& capture) const {
     const std::vector<Trace>& traces = *capture.traces;
     nlohmann::ordered_json object = {{"capture", capture.number},   {"time", capture.time},
                                      {"plugin", m_source.plugin},   {"family", m_source.family},
@@ -280,6 +280,8 @@ void CaptureWriter::AppendJson(const Capture& capture, std::string& out) const {
     nlohmann::ordered_json volts = nlohmann::ordered_json::array();
     nlohmann::ordered_json voltsPerDivision = nlohmann::ordered_json::array();
     nlohmann::ordered_json secondsPerDivision = nlohmann::ordered_json::array();
+    nlohmann::ordered_json centreVolts = nlohmann::ordered_json::array();
+    nlohmann::ordered_json screenStart = nlohmann::ordered_json::array();
     nlohmann::ordered_json scaleErrors = nlohmann::ordered_json::object();
     for (size_t i = 0; i < traces.size(); ++i) {
         const std::string* error =
@@ -297,11 +299,15 @@ void CaptureWriter::AppendJson(const Capture& capture, std::string& out) const {
             volts.push_back(RoundedArray(v.volts, kVoltDigits));
             voltsPerDivision.push_back(Rounded(v.scale.voltsPerDivision, kVoltDigits));
             secondsPerDivision.push_back(Rounded(v.scale.secondsPerDivision, kSecondDigits));
+            centreVolts.push_back(Rounded(v.scale.centreVolts, kVoltDigits));
+            screenStart.push_back(Rounded(v.scale.screenStartSeconds, kSecondDigits));
         } else {
             seconds.push_back(nullptr);
             volts.push_back(nullptr);
             voltsPerDivision.push_back(nullptr);
             secondsPerDivision.push_back(nullptr);
+            centreVolts.push_back(nullptr);
+            screenStart.push_back(nullptr);
             if (!failed && !v.reason.empty()) {
                 scaleErrors[traces[i].channel] = v.reason;
             }
@@ -316,19 +322,23 @@ void CaptureWriter::AppendJson(const Capture& capture, std::string& out) const {
         object["volts"] = std::move(volts);
         object["volts_per_division"] = std::move(voltsPerDivision);
         object["seconds_per_division"] = std::move(secondsPerDivision);
+        // The instrument's screen: 8 divisions around the centre, 10 from the start.
+        object["centre_volts"] = std::move(centreVolts);
+        object["screen_start_seconds"] = std::move(screenStart);
         if (!scaleErrors.empty()) {
             object["scale_errors"] = std::move(scaleErrors);
         }
     }
-    // Replacement characters for bytes that are not UTF-8 (a plug-in's text).
-    out += object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    out += '\n';
+    return object;
 }
 
 void CaptureWriter::Append(const Capture& capture, std::string& out,
                            std::vector<std::string>* apart) const {
     if (m_format == Format::kJsonl) {
-        AppendJson(capture, out);
+        // Replacement characters for bytes that are not UTF-8 (a plug-in's text).
+        out += JsonObject(capture).dump(-1, ' ', false,
+                                        nlohmann::ordered_json::error_handler_t::replace);
+        out += '\n';
         return;
     }
     const std::vector<Trace>& traces = *capture.traces;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Families.h"
 #include "Trace.h"
 
@@ -82,10 +84,12 @@ public:
     // in this capture gets no volts; its name goes to `apart` when given.
     void Append(const Capture& capture, std::string& out,
                 std::vector<std::string>* apart = nullptr) const;
+    // The capture as one JSON object, as JSON Lines has it (and the view's
+    // API): the source, the channels, the samples, and where the family
+    // tells its scale, each channel's volts, seconds and screen.
+    nlohmann::ordered_json JsonObject(const Capture& capture) const;
 
 private:
-    void AppendJson(const Capture& capture, std::string& out) const;
-
     Format m_format;
     CaptureSource m_source;
     std::vector<std::string> m_channels;

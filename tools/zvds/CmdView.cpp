@@ -31,6 +31,7 @@ struct ViewOptions {
     int port = 8350;
     double interval = 0.2;
     bool open = false;
+    bool codesOnly = false;  // the plug-in's codes alone: no scale asked
 };
 
 void OpenBrowser(const std::string& url) {
@@ -107,13 +108,16 @@ int RunView(const ViewOptions& o, const Context& ctx) {
     setup.channels = channels;
     setup.interval = o.interval;
     setup.moveBench = Choice(ctx) == zhost::VisaChoice::Sim;
+    const CaptureSource source = DescribeSource(plugin->Path(), o.address);
+    const bool tellsScale = !o.codesOnly && ScaleReader(source.plugin).TellsScale();
+    setup.scalePlugin = tellsScale ? source.plugin : std::string();
     setup.onFailure = [&failures](const std::string& message) { failures.Failed(message); };
     LiveCapture live(setup);
 
     std::mutex quitMutex;
     std::condition_variable quitWake;
     bool quit = false;
-    const ViewLabel label{DescribeSource(plugin->Path(), o.address), offered};
+    const ViewLabel label{source, offered, tellsScale};
     ViewServer server(live, label, [&] {
         std::lock_guard<std::mutex> lock(quitMutex);
         quit = true;
@@ -183,6 +187,10 @@ void AddViewCommand(CLI::App& app, Context& ctx) {
         ->capture_default_str()
         ->check(Seconds());
     sub->add_flag("--open", o->open, "start the browser on the page");
+    sub->add_flag("--codes-only", o->codesOnly,
+                  "the plug-in's codes alone: no volts and seconds (families that tell their "
+                  "scale: " +
+                      ScaleTellingFamilies() + ")");
     sub->callback([&ctx, o] { ctx.exit = RunView(*o, ctx); });
 }
 

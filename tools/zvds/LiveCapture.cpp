@@ -32,7 +32,7 @@ std::string UtcNow() {
 
 }  // namespace
 
-LiveCapture::LiveCapture(Setup setup) : m_setup(std::move(setup)) {
+LiveCapture::LiveCapture(Setup setup) : m_setup(std::move(setup)), m_scales(m_setup.scalePlugin) {
     m_thread = std::thread([this] { Loop(); });
 }
 
@@ -155,7 +155,8 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
     std::string error;
     for (const zhost::ChannelInfo& channel : m_setup.channels) {
         Trace trace;
-        const int32_t result = ReadTrace(*m_setup.plugin, m_setup.handle, channel, trace);
+        const int32_t result = ReadTrace(*m_setup.plugin, m_setup.handle, channel, trace,
+                                         m_scales.TellsScale() ? &m_scales : nullptr);
         std::string message;
         if (result == 0) {
             anyRead = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PluginLibrary.h"
+#include "ScaleReader.h"
 #include "Trace.h"
 
 namespace zvds_tool {
@@ -53,6 +54,9 @@ public:
         std::vector<zhost::ChannelInfo> channels;
         double interval = 0.2;
         bool moveBench = false;  // the simulated bench: its signals move per capture
+        // The short name of a plug-in whose instrument tells its scale: asked
+        // after each read (Trace::volts); empty: codes only.
+        std::string scalePlugin;
         // Called on the reader's thread with the failures of each read in which a channel failed.
         std::function<void(const std::string&)> onFailure;
     };
@@ -85,6 +89,7 @@ private:
     void Changed();
 
     const Setup m_setup;
+    ScaleReader m_scales;  // used by the reader thread only
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;  // watchers
     std::condition_variable m_wake;             // the reader

@@ -64,26 +64,29 @@ json StateJson(const LiveState& state, const LiveCapture& live, const ViewLabel&
     return out;
 }
 
-// A channel that failed has null samples and its message in "errors".
+std::vector<std::string> ChannelNames(const Snapshot& capture) {
+    std::vector<std::string> names;
+    for (const Trace& t : capture.traces) {
+        names.push_back(t.channel);
+    }
+    return names;
+}
+
+// The writer of one capture, with the scale's columns where the family
+// tells its scale.
+CaptureWriter WriterOf(Format format, const Snapshot& capture, const ViewLabel& label) {
+    return CaptureWriter(format, label.source, ChannelNames(capture),
+                         ChooseScaleColumns(label.tellsScale, capture.traces));
+}
+
+// The capture as JSON Lines gives it: a channel that failed has null samples
+// and its message in "errors"; volts and seconds where the family tells them.
 json CaptureObject(const Snapshot& capture, const ViewLabel& label) {
-    json channels = json::array(), samples = json::array(), errors = json::object();
-    for (size_t i = 0; i < capture.traces.size(); ++i) {
-        const Trace& t = capture.traces[i];
-        channels.push_back(t.channel);
-        if (capture.errors[i].empty()) {
-            samples.push_back(t.samples);
-        } else {
-            samples.push_back(nullptr);
-            errors[t.channel] = capture.errors[i];
-        }
-    }
-    json out = {{"capture", capture.number}, {"time", capture.time}};
-    out.update(SourceJson(label.source));
-    out.update({{"channels", channels}, {"samples", samples}});
-    if (!errors.empty()) {
-        out["errors"] = errors;
-    }
-    return out;
+    const nlohmann::ordered_json object =
+        WriterOf(Format::kJsonl, capture, label)
+            .JsonObject(zvds_tool::Capture{static_cast<int>(capture.number), capture.time,
+                                           &capture.traces, &capture.errors});
+    return json::parse(object.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 // A plug-in's message may hold bytes that are not UTF-8: replaced, not thrown on.
@@ -298,11 +301,7 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
         WriteSvg(out, capture->traces, source, capture->time, &capture->errors);
     } else {
         // The same text as zvds read's CSV of this one capture.
-        std::vector<std::string> names;
-        for (const Trace& t : capture->traces) {
-            names.push_back(t.channel);
-        }
-        CaptureWriter writer(Format::kCsv, source, names);
+        const CaptureWriter writer = WriterOf(Format::kCsv, *capture, label);
         std::string text;
         writer.Begin(text);
         writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,

@@ -15,6 +15,7 @@ namespace zvds_tool {
 struct ViewLabel {
     CaptureSource source;                     // named as every output names it
     std::vector<zhost::ChannelInfo> offered;  // every channel of the instrument
+    bool tellsScale = false;                  // the captures come with volts and seconds
 };
 
 class ViewServer {

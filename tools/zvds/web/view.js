@@ -21,6 +21,27 @@ function colour(i) {
   return COLOURS[i % COLOURS.length];
 }
 
+// "500 mV", "50 µs": a value with an SI prefix, three figures.
+function si(value, unit) {
+  if (value === null || !Number.isFinite(value)) return "-";
+  if (value === 0) return "0 " + unit;
+  const prefixes = ["p", "n", "\u00b5", "m", "", "k", "M"];
+  let power = Math.max(-12, Math.min(6, Math.floor(Math.log10(Math.abs(value)) / 3) * 3));
+  let text = (value / Math.pow(10, power)).toPrecision(3);
+  if (Math.abs(Number(text)) >= 1000 && power < 6) {
+    power += 3;
+    text = (value / Math.pow(10, power)).toPrecision(3);
+  }
+  return String(Number(text)) + " " + prefixes[(power + 12) / 3] + unit;
+}
+
+// The channel whose instrument screen the plot takes: the first with volts
+// (its family tells its scale), or -1 for a screen of codes.
+function reference(capture) {
+  const volts = capture.volts || [];
+  return volts.findIndex((v) => Array.isArray(v));
+}
+
 function pointsOf(capture) {
   return Math.max(0, ...capture.samples.map((s) => (s ? s.length : 0)));
 }
@@ -90,14 +111,65 @@ function drawCursors(u) {
   ctx.restore();
 }
 
+// The vertical range: the instrument's 8 divisions around its centre, or the codes.
+function yRange(capture) {
+  const r = reference(capture);
+  if (r < 0) return [0, capture.scale];
+  const per = capture.volts_per_division[r], centre = capture.centre_volts[r];
+  return [centre - 4 * per, centre + 4 * per];
+}
+
 function data(capture) {
   const points = pointsOf(capture);
   const nothing = new Array(points).fill(null);  // a channel that failed: not drawn
-  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples.map((s) => s || nothing));
+  const inVolts = reference(capture) >= 0;
+  const [low, high] = yRange(capture);
+  return [Array.from({ length: points }, (_, i) => i)].concat(capture.samples.map((s, i) => {
+    if (!s) return nothing;
+    if (!inVolts) return s;
+    const volts = capture.volts[i];
+    // A channel left in codes is drawn over the screen's height.
+    return volts ? volts : s.map((code) => low + (high - low) * code / capture.scale);
+  }));
+}
+
+// The time of sample `index` on the reference channel, from its first and last.
+function timeAt(capture, index) {
+  const seconds = capture.seconds[reference(capture)];
+  const last = seconds.length - 1;
+  if (last < 1) return seconds[0];
+  return seconds[0] + (seconds[last] - seconds[0]) * index / last;
+}
+
+// The time base's ten divisions as sample indexes of the reference channel.
+function timeDivisions(capture, last) {
+  const r = reference(capture);
+  const seconds = capture.seconds[r];
+  const step = (seconds[seconds.length - 1] - seconds[0]) / Math.max(seconds.length - 1, 1);
+  const out = [];
+  for (let k = 0; k <= 10; k++) {
+    const t = capture.screen_start_seconds[r] + k * capture.seconds_per_division[r];
+    const index = step ? (t - seconds[0]) / step : 0;
+    // The screen's edges hold the first and last points: a division that
+    // falls within a point of them is drawn there.
+    if (index >= -1 && index <= last + 1) out.push(Math.min(Math.max(index, 0), last));
+  }
+  return out;
 }
 
 function makePlot(capture) {
   const points = pointsOf(capture);
+  const r = reference(capture);
+  const inVolts = r >= 0;
+  const xLabel = inVolts ? "time (" + si(capture.seconds_per_division[r], "s") + "/div)"
+    : "sample index (" + points + " points)";
+  const yLabel = inVolts ? "volts (" + si(capture.volts_per_division[r], "V") + "/div)" : "code";
+  $("screen").dataset.axes = inVolts ? "volts" : "codes";
+  $("screen").dataset.xLabel = xLabel;
+  $("screen").dataset.yLabel = yLabel;
+  $("screen-scale").textContent = inVolts
+    ? si(capture.volts_per_division[r], "V") + "/div \u00b7 " + si(capture.seconds_per_division[r], "s") + "/div"
+    : "codes 0.." + capture.scale;
   const last = Math.max(points - 1, 1);
   const grid = { stroke: "#3a4a58", width: 1 };
   const ticks = { stroke: "#3a4a58", width: 1, size: 6 };
@@ -108,12 +180,23 @@ function makePlot(capture) {
     legend: { show: false },
     scales: {
       x: { time: false, range: [0, last] },
-      y: { range: [0, capture.scale] },
+      y: { range: yRange(capture) },
     },
-    axes: [
-      { stroke: "#d0d8e0", grid: { show: false }, ticks, label: "sample index (" + points + " points)",
+    axes: inVolts ? [
+      // The instrument's screen: its time base and volts per division.
+      { stroke: "#d0d8e0", grid: { show: false }, ticks, size: 50, label: xLabel,
+        splits: () => timeDivisions(capture, last),
+        // At the division's own time: no rounding residue ("0 s", not "-2.68 ps").
+        values: (u, v) => v.map((x) => {
+          const step = capture.seconds_per_division[r] / 1000;
+          return si(Math.round(timeAt(capture, x) / step) * step, "s");
+        }) },
+      { stroke: "#d0d8e0", grid, ticks, size: 80, label: yLabel,
+        splits: () => divisions(...yRange(capture), 8), values: (u, v) => v.map((y) => si(y, "V")) },
+    ] : [
+      { stroke: "#d0d8e0", grid: { show: false }, ticks, label: xLabel,
         splits: () => roundTicks(last), values: (u, v) => v.map((x) => String(x)) },
-      { stroke: "#d0d8e0", grid, ticks, label: "code", size: 60,
+      { stroke: "#d0d8e0", grid, ticks, label: yLabel, size: 60,
         splits: () => divisions(0, capture.scale, 8), values: (u, v) => v.map((y) => Math.round(y)) },
     ],
     series: [{ label: "sample" }].concat(capture.channels.map((name, i) => ({
@@ -155,6 +238,15 @@ function showMeasures(capture) {
     const head = document.createElement("th");
     head.textContent = name;
     head.style.color = colour(i);
+    // The channel's own scale, where its instrument told it.
+    const perDivision = capture.volts_per_division ? capture.volts_per_division[i] : null;
+    if (perDivision !== null && perDivision !== undefined) {
+      const scale = document.createElement("small");
+      scale.className = "scale";
+      scale.textContent = si(perDivision, "V") + "/div \u00b7 " +
+        si(capture.seconds_per_division[i], "s") + "/div";
+      head.appendChild(scale);
+    }
     row.appendChild(head);
     const samples = capture.samples[i];
     if (!samples) {
@@ -208,7 +300,10 @@ function toggle(name) {
 function draw(capture) {
   shown = capture;
   const points = pointsOf(capture);
-  const key = capture.channels.join(",") + "/" + points + "/" + capture.scale;
+  const r = reference(capture);
+  const screenOf = r < 0 ? "codes" : [capture.volts_per_division[r], capture.centre_volts[r],
+    capture.seconds_per_division[r], capture.screen_start_seconds[r]].join(",");
+  const key = capture.channels.join(",") + "/" + points + "/" + capture.scale + "/" + screenOf;
   if (key !== layout) {
     const last = Math.max(points - 1, 0);
     cursors.a = Math.min(cursors.a === null ? Math.round(last / 4) : cursors.a, last);
