@@ -7,7 +7,8 @@
 #   ZVDS_FAMILIES                   the short names, in declaration order
 #   ZVDS_FAMILY_<short>_TARGET      the deliverable's target (dso_<short>)
 #   ZVDS_FAMILY_<short>_NAME        the family key it registers
-#   ZVDS_FAMILY_<short>_1304        true when it owns message 1304
+#   ZVDS_FAMILY_<short>_OWNS_NO_SUCH_CHANNEL_MESSAGE  true when it owns message 1304
+#                                   ("Specified channel does not exist")
 #   ZVDS_FAMILY_<short>_SCALE       the highest sample it delivers
 #   ZVDS_FAMILY_<short>_IDENTITY_QUERY  the query it identifies an instrument by
 #   ZVDS_FAMILY_<short>_SOURCE_DIR  its plug-in folder
@@ -20,12 +21,12 @@
 function(zvds_write_family_list)
   get_property(families GLOBAL PROPERTY ZVDS_FAMILIES)
   set(rows "")
-  set(tsv "short\ttarget\tfile\tfull_scale\tmessage_1304\tfamily\tidentity_query\ttells_scale\n")
+  set(tsv "short\ttarget\tfile\tfull_scale\towns_no_such_channel_message\tfamily\tidentity_query\ttells_scale\n")
   set(scale_declarations "")
   set(scale_rows "")
   set(all_scale_sources "")
   foreach(short ${families})
-    foreach(field TARGET NAME 1304 SCALE SOURCE_DIR IDENTITY_QUERY SCALE_SOURCES)
+    foreach(field TARGET NAME OWNS_NO_SUCH_CHANNEL_MESSAGE SCALE SOURCE_DIR IDENTITY_QUERY SCALE_SOURCES)
       get_property(value GLOBAL PROPERTY ZVDS_FAMILY_${short}_${field})
       set(${field} "${value}")
       set(ZVDS_FAMILY_${short}_${field} "${value}" PARENT_SCOPE)
@@ -33,7 +34,7 @@ function(zvds_write_family_list)
     zvds_c_string(name_literal "${NAME}")
     zvds_c_string(query_literal "${IDENTITY_QUERY}")
     string(APPEND rows "    {\"${short}\", \"${TARGET}\", \"$<TARGET_FILE_NAME:${TARGET}>\", "
-      "${name_literal}, ${1304}, ${SCALE}, ${query_literal}},\n")
+      "${name_literal}, ${OWNS_NO_SUCH_CHANNEL_MESSAGE}, ${SCALE}, ${query_literal}},\n")
     if(SCALE_SOURCES)
       set(tells_scale true)
       string(APPEND scale_declarations "extern const zvds::ScaleDialogue ${short};\n")
@@ -42,7 +43,7 @@ function(zvds_write_family_list)
     else()
       set(tells_scale false)
     endif()
-    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${1304}\t${NAME}\t${IDENTITY_QUERY}\t${tells_scale}\n")
+    string(APPEND tsv "${short}\t${TARGET}\t$<TARGET_FILE_NAME:${TARGET}>\t${SCALE}\t${OWNS_NO_SUCH_CHANNEL_MESSAGE}\t${NAME}\t${IDENTITY_QUERY}\t${tells_scale}\n")
   endforeach()
   set(ZVDS_FAMILIES "${families}" PARENT_SCOPE)
 
@@ -62,7 +63,7 @@ struct Family {
     const char* target;      // the deliverable
     const char* fileName;    // its file, as built and installed
     const char* familyName;  // the key it registers under the host's Scopes key
-    bool hasMessage1304;     // it owns message 1304
+    bool ownsNoSuchChannelMessage;  // it owns message 1304: Specified channel does not exist
     uint32_t fullScale;      // the highest sample it delivers
     const char* identityQuery;  // what it asks an instrument to identify it
 };

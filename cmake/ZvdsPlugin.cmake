@@ -1,4 +1,4 @@
-# zvds_add_plugin(<target> SHORT <name> FAMILY <text> [WITH_MESSAGE_1304]
+# zvds_add_plugin(<target> SHORT <name> FAMILY <text> [OWNS_NO_SUCH_CHANNEL_MESSAGE]
 #                 [FULL_SCALE <code>] [IDENTITY_QUERY <command>]
 #                 [DESCRIPTION <text>] [TEST_ONLY]
 #                 SOURCES <files>... [LIBRARIES <libs>...]
@@ -7,13 +7,13 @@
 # This is the one place that names a family: its short name (dso_<SHORT>, the
 # tool's short name), the family key it registers under the host's Scopes key,
 # whether it owns message 1304 (its Windows string table holds it; on Linux the
-# driver's hasMessage1304 says so), the highest sample it delivers (plots are
+# driver's ownsNoSuchChannelMessage says so), the highest sample it delivers (plots are
 # drawn to that scale), and the query by which it identifies an instrument
 # (the tool asks it itself to show what an instrument says it is, when the
 # plug-in does not take it, and for the model column of a scan; a test keeps
 # it among the commands the plug-in's identification sends). The driver takes
-# the family key and the 1304 flag from ZVDS_PLUGIN_FAMILY and
-# ZVDS_PLUGIN_HAS_MESSAGE_1304.
+# the family key and whether it owns that message from ZVDS_PLUGIN_FAMILY and
+# ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE.
 # SCALE_SOURCES: how the family tells its volts and time scale (a
 # zvds::ScaleDialogue defined under its short name, plugins/ScaleDialogue.h),
 # compiled into the tool, its tests and fuzz targets, never into the plug-in.
@@ -23,7 +23,7 @@
 # zvds_write_family_list() makes of these declarations (ZvdsFamilies.cmake).
 
 function(zvds_add_plugin target)
-  cmake_parse_arguments(PLUGIN "WITH_MESSAGE_1304;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;IDENTITY_QUERY;DESCRIPTION"
+  cmake_parse_arguments(PLUGIN "OWNS_NO_SUCH_CHANNEL_MESSAGE;TEST_ONLY" "SHORT;FAMILY;FULL_SCALE;IDENTITY_QUERY;DESCRIPTION"
     "SOURCES;LIBRARIES;SCALE_SOURCES" ${ARGN})
   if(NOT PLUGIN_FAMILY)
     message(FATAL_ERROR "zvds_add_plugin(${target}): FAMILY is required")
@@ -43,15 +43,15 @@ function(zvds_add_plugin target)
   add_library(${target} SHARED ${PLUGIN_SOURCES} $<TARGET_OBJECTS:zvds_exports>)
   target_link_libraries(${target} PRIVATE ${PLUGIN_LIBRARIES} zvds_core)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/core)
-  if(PLUGIN_WITH_MESSAGE_1304)
-    set(has1304 true)
+  if(PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE)
+    set(ownsMessage true)
   else()
-    set(has1304 false)
+    set(ownsMessage false)
   endif()
   zvds_c_string(family_literal "${PLUGIN_FAMILY}")
   target_compile_definitions(${target} PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:ZVDS_PLUGIN_FAMILY=${family_literal}>"
-    "$<$<COMPILE_LANGUAGE:CXX>:ZVDS_PLUGIN_HAS_MESSAGE_1304=${has1304}>")
+    "$<$<COMPILE_LANGUAGE:CXX>:ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE=${ownsMessage}>")
   if(WIN32)
     # dso_<family>.dll, with its exports from a module-definition file, its
     # message table as a STRINGTABLE resource and its version resource.
@@ -62,8 +62,8 @@ function(zvds_add_plugin target)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
     zvds_add_version_resource(${target} DESCRIPTION "${PLUGIN_DESCRIPTION}"
       INCLUDE ${PROJECT_SOURCE_DIR}/core/win32/Messages.rc)
-    if(PLUGIN_WITH_MESSAGE_1304)
-      target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:ZVDS_WITH_1304>)
+    if(PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE)
+      target_compile_definitions(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:ZVDS_OWNS_NO_SUCH_CHANNEL_MESSAGE>)
     endif()
     # The .def names the undecorated names; they resolve to the __stdcall
     # symbols (ZVDS_Open@8 and so on) without a warning.
@@ -85,7 +85,7 @@ function(zvds_add_plugin target)
     set_property(GLOBAL APPEND PROPERTY ZVDS_FAMILIES ${PLUGIN_SHORT})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_TARGET ${target})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_NAME "${PLUGIN_FAMILY}")
-    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_1304 ${has1304})
+    set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_OWNS_NO_SUCH_CHANNEL_MESSAGE ${ownsMessage})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SCALE ${PLUGIN_FULL_SCALE})
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_IDENTITY_QUERY "${PLUGIN_IDENTITY_QUERY}")
     set_property(GLOBAL PROPERTY ZVDS_FAMILY_${PLUGIN_SHORT}_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

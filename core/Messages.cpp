@@ -4,13 +4,13 @@
 
 namespace zvds {
 
-#define ZVDS_WITH_1304
+#define ZVDS_OWNS_NO_SUCH_CHANNEL_MESSAGE
 #define ZVDS_MESSAGE(number, text) {number, text},
 const MessageText kMessageTable[] = {
 #include "Messages.inc"
 };
 #undef ZVDS_MESSAGE
-#undef ZVDS_WITH_1304
+#undef ZVDS_OWNS_NO_SUCH_CHANNEL_MESSAGE
 const int kMessageTableSize = static_cast<int>(sizeof(kMessageTable) / sizeof(kMessageTable[0]));
 
 namespace {

@@ -32,7 +32,9 @@ void OfferAll(const ChannelSink& sink, const char* const* names, size_t count, i
 
 struct PluginDriver {
     const char* familyName;  // registry key under ...\Scopes\ (ZVDS_PLUGIN_FAMILY)
-    bool hasMessage1304;     // whether this plug-in owns message 1304 (WITH_MESSAGE_1304)
+    // Whether this plug-in owns message 1304, "Specified channel does not
+    // exist" (OWNS_NO_SUCH_CHANNEL_MESSAGE in its declaration).
+    bool ownsNoSuchChannelMessage;
     // Runs inside ZVDS_Open once the session is connected and the handle is
     // out; raises 1223 for an instrument of another family.
     void (*identify)(CGpibDevice& device);

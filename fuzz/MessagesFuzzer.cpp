@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bits |= static_cast<uint32_t>(data[i]) << (8 * i);
     }
     const int32_t number = static_cast<int32_t>(bits);
-    g_driver.hasMessage1304 = (data[4] & 1) != 0;
+    g_driver.ownsNoSuchChannelMessage = (data[4] & 1) != 0;
     std::unique_ptr<char[]> device(new char[size - 5 + 1]);
     memcpy(device.get(), data + 5, size - 5);
     device[size - 5] = '\0';

@@ -13,7 +13,7 @@ int LoadMessage(int32_t number, char* buffer, int capacity) {
         return 0;
     }
     buffer[0] = '\0';
-    if (number == kMsgNoSuchChannel && !ThisPlugin().hasMessage1304) {
+    if (number == kMsgNoSuchChannel && !ThisPlugin().ownsNoSuchChannelMessage) {
         return 0;
     }
     for (int i = 0; i < kMessageTableSize; ++i) {

@@ -66,7 +66,7 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 
 const PluginDriver kDriver = {
     ZVDS_PLUGIN_FAMILY,  // registry key, from the plug-in's declaration
-    ZVDS_PLUGIN_HAS_MESSAGE_1304,
+    ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE,
     Identify,
     EnumerateChannels,
     ReadWaveform,

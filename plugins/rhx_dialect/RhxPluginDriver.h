@@ -27,10 +27,10 @@ struct FamilyAdapters {
 };
 
 template <const FamilyTable& kFamily>
-constexpr PluginDriver MakePluginDriver(const char* familyName, bool hasMessage1304) {
+constexpr PluginDriver MakePluginDriver(const char* familyName, bool ownsNoSuchChannelMessage) {
     return PluginDriver{
         familyName,
-        hasMessage1304,
+        ownsNoSuchChannelMessage,
         FamilyAdapters<kFamily>::Identify,
         FamilyAdapters<kFamily>::EnumerateChannels,
         FamilyAdapters<kFamily>::ReadWaveform,

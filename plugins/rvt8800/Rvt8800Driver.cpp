@@ -29,7 +29,7 @@ constexpr rhx::FamilyTable kFamily = {
 };
 
 constexpr PluginDriver kDriver =
-    rhx::MakePluginDriver<kFamily>(ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304);
+    rhx::MakePluginDriver<kFamily>(ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE);
 
 }  // namespace
 

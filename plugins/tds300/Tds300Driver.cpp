@@ -51,7 +51,7 @@ void BeforeClose(CGpibDevice& device) {
 }
 
 const PluginDriver kDriver = {
-    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304, Identify, EnumerateChannels, ReadWaveform,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE, Identify, EnumerateChannels, ReadWaveform,
     BeforeClose,
 };
 

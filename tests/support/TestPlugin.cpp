@@ -27,7 +27,7 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 }
 
 const zvds::PluginDriver kDriver = {
-    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_HAS_MESSAGE_1304, Identify, Enumerate, ReadWaveform, nullptr,
+    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE, Identify, Enumerate, ReadWaveform, nullptr,
 };
 
 }  // namespace
