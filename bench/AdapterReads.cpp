@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchFamily.h"
+#include "BenchmarkFamily.h"
 #include "ToolProcess.h"
 #include "ZvdsFamilies.h"
 #include "prologix/AdapterServer.h"
@@ -81,7 +81,7 @@ double MsPerCapture(const std::string& csv) {
            static_cast<double>(first.size() - 2);
 }
 
-std::vector<std::string> ReadArguments(const zbench::BenchFamily& family, int captures,
+std::vector<std::string> ReadArguments(const zbench::BenchmarkFamily& family, int captures,
                                        const std::string& csv, bool adapter) {
     std::vector<std::string> arguments = {
         "read",    family.shortName,         family.address, family.channel,
@@ -96,7 +96,7 @@ std::vector<std::string> ReadArguments(const zbench::BenchFamily& family, int ca
 // One iteration: the whole command with kCaptures captures. Over the adapter
 // a run of one capture comes first, so that the bytes of a capture are the
 // difference over the captures after the first.
-void Read(benchmark::State& state, const zbench::BenchFamily* family, Served* served) {
+void Read(benchmark::State& state, const zbench::BenchmarkFamily* family, Served* served) {
     const std::string csv = (std::filesystem::temp_directory_path() /
                              ("zvds-adapter-bench-" + std::to_string(getpid()) + ".csv"))
                                 .string();
@@ -159,9 +159,9 @@ int main(int argc, char** argv) {
         g_served.push_back({link, std::move(server)});
     }
     for (const zvds_families::Family& f : zvds_families::kFamilies) {
-        const zbench::BenchFamily* family = zbench::FindBenchFamily(f.shortName);
+        const zbench::BenchmarkFamily* family = zbench::FindBenchmarkFamily(f.shortName);
         if (family == nullptr) {
-            std::fprintf(stderr, "no bench entry for %s\n", f.shortName);
+            std::fprintf(stderr, "no benchmark entry for %s\n", f.shortName);
             return 1;
         }
         benchmark::RegisterBenchmark(

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
-#include "BenchFamily.h"
+#include "BenchmarkFamily.h"
+#include "Control.h"
 #include "Counting.h"
 #include "DemoBench.h"
 #include "PluginLoader.h"
@@ -22,20 +22,20 @@
 
 namespace {
 
-// A deliverable of the family list with its bench entry.
+// A deliverable of the family list with its benchmark entry.
 struct Family {
     std::string name;  // the deliverable
     std::string path;  // where the build put it
-    const zbench::BenchFamily* bench;
+    const zbench::BenchmarkFamily* bench;
 };
 
-// Every family of the list, in its order; empty when one has no bench entry.
+// Every family of the list, in its order; empty when one has no benchmark entry.
 std::vector<Family> ListFamilies() {
     std::vector<Family> families;
     for (const zvds_families::Family& f : zvds_families::kFamilies) {
-        const zbench::BenchFamily* bench = zbench::FindBenchFamily(f.shortName);
+        const zbench::BenchmarkFamily* bench = zbench::FindBenchmarkFamily(f.shortName);
         if (bench == nullptr) {
-            std::fprintf(stderr, "no bench entry for %s\n", f.shortName);
+            std::fprintf(stderr, "no benchmark entry for %s\n", f.shortName);
             return {};
         }
         families.push_back({f.target, std::string(ZVDS_PLUGIN_DIR "/") + f.fileName, bench});

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchFamily.h"
+#include "BenchmarkFamily.h"
 #include "ToolProcess.h"
 #include "ZvdsFamilies.h"
 
@@ -24,10 +24,10 @@ struct LongRun {
     std::string channels;  // as -C takes them
 };
 
-// The first family of the list whose bench entry names channels for long runs.
+// The first family of the list whose benchmark entry names channels for long runs.
 LongRun FindLongRun() {
     for (const zvds_families::Family& f : zvds_families::kFamilies) {
-        const zbench::BenchFamily* bench = zbench::FindBenchFamily(f.shortName);
+        const zbench::BenchmarkFamily* bench = zbench::FindBenchmarkFamily(f.shortName);
         if (bench != nullptr && bench->longRunChannels != nullptr) {
             return {f.shortName, bench->address, bench->longRunChannels};
         }
@@ -42,7 +42,7 @@ void ReadCaptures(benchmark::State& state) {
     // tests), so what grows here is the tool's; CSV to /dev/null.
     const LongRun run = FindLongRun();
     if (run.shortName.empty()) {
-        state.SkipWithError("no family's bench entry names channels for long runs");
+        state.SkipWithError("no family's benchmark entry names channels for long runs");
         return;
     }
     const std::vector<std::string> arguments = {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "ConversionCases.h"
 #include "EntryFrame.h"
 #include "FuzzCheck.h"

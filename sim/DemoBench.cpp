@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "Bench.h"
+#include "Control.h"
 #include "DemoRegistry.h"
 #include "ResourceName.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "Waveforms.h"
 
 namespace zsim {

@@ -6,7 +6,7 @@
 
 #include "../core/VisaExpression.h"
 #include "../core/VisaFind.h"
-#include "Bench.h"
+#include "Control.h"
 #include "FindResources.h"
 #include "Resources.h"
 #include "Sessions.h"

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "Bench.h"
+#include "Control.h"
 
 namespace zsim {
 

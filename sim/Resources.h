@@ -1,6 +1,6 @@
 // The instruments of the simulated VISA library by resource: which model
 // answers at which canonical name, and which of them sit on serial ports.
-// The control API adds and removes them (Bench.h); the VISA functions and the
+// The control API adds and removes them (Control.h); the VISA functions and the
 // resource search look them up here.
 #pragma once
 

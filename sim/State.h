@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "SerialPort.h"
 
 namespace zsim {

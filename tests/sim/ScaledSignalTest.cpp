@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "DemoBench.h"
 #include "models/LeCroy93xx.h"
 #include "models/Tds300.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "TableInstrument.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Bench.h"
+#include "Control.h"
 
 namespace ztest {
 

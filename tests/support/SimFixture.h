@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "ScriptedInstrument.h"
 #include "Untouched.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Bench.h"
+#include "Control.h"
 #include "DemoBench.h"
 #include "FamilyProfile.h"
 #include "PluginLoader.h"

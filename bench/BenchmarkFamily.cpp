@@ -1,4 +1,4 @@
-#include "BenchFamily.h"
+#include "BenchmarkFamily.h"
 
 #include <cstring>
 #include <vector>
@@ -9,15 +9,15 @@ namespace {
 
 // Filled before main() by the families' static registrations; a function's
 // static, so that it exists whichever registration runs first.
-std::vector<BenchFamily>& Entries() {
-    static std::vector<BenchFamily> entries;
+std::vector<BenchmarkFamily>& Entries() {
+    static std::vector<BenchmarkFamily> entries;
     return entries;
 }
 
 }  // namespace
 
-const BenchFamily* FindBenchFamily(const char* shortName) {
-    for (const BenchFamily& family : Entries()) {
+const BenchmarkFamily* FindBenchmarkFamily(const char* shortName) {
+    for (const BenchmarkFamily& family : Entries()) {
         if (std::strcmp(family.shortName, shortName) == 0) {
             return &family;
         }
@@ -25,7 +25,7 @@ const BenchFamily* FindBenchFamily(const char* shortName) {
     return nullptr;
 }
 
-RegisterBenchFamily::RegisterBenchFamily(const BenchFamily& family) {
+RegisterBenchmarkFamily::RegisterBenchmarkFamily(const BenchmarkFamily& family) {
     Entries().push_back(family);
 }
 

@@ -2,7 +2,7 @@
 // instrument of the simulated bench they read, its channel, the samples a
 // read delivers, the allocation target of one read and the plug-in's
 // conversion alone. Each family keeps its entry in its own plug-in folder
-// (<Prefix>Bench.cpp), which registers it at start-up.
+// (<Prefix>Benchmark.cpp), which registers it at start-up.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@ namespace zbench {
 // The plug-in's conversion on a whole waveform reply; true on success.
 typedef bool (*ConvertFn)(const uint8_t* reply, size_t received, uint16_t* samples);
 
-struct BenchFamily {
+struct BenchmarkFamily {
     const char* shortName;  // as the family list has it
     const char* address;    // the instrument of the demo bench (sim/DemoBench.h)
     const char* channel;    // the channel read
@@ -27,12 +27,12 @@ struct BenchFamily {
 };
 
 // The entry of a family; null when none registered.
-const BenchFamily* FindBenchFamily(const char* shortName);
+const BenchmarkFamily* FindBenchmarkFamily(const char* shortName);
 
 // A static one per family registers its entry.
-class RegisterBenchFamily {
+class RegisterBenchmarkFamily {
 public:
-    explicit RegisterBenchFamily(const BenchFamily& family);
+    explicit RegisterBenchmarkFamily(const BenchmarkFamily& family);
 };
 
 }  // namespace zbench
