@@ -67,9 +67,9 @@ bool SameTimes(const ChannelVolts& channel, const std::vector<double>& shared) {
 
 // The shared seconds of a capture: each sample's from the first channel in
 // volts that has one.
-std::vector<double> SharedSeconds(const std::vector<Trace>& traces, size_t rows) {
+std::vector<double> SharedSeconds(const std::vector<Waveform>& waveforms, size_t rows) {
     std::vector<double> shared(rows, kNone);
-    for (const Trace& t : traces) {
+    for (const Waveform& t : waveforms) {
         if (!t.volts.known) {
             continue;
         }
@@ -202,15 +202,15 @@ const char* FormatName(Format format) {
     return format == Format::kJsonl ? "jsonl" : "csv";
 }
 
-ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Trace>& first) {
+ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Waveform>& first) {
     ScaleColumns columns;
     columns.volts = tellsScale;
     size_t rows = 0;
-    for (const Trace& t : first) {
+    for (const Waveform& t : first) {
         rows = std::max(rows, t.samples.size());
     }
     const std::vector<double> shared = SharedSeconds(first, rows);
-    for (const Trace& t : first) {
+    for (const Waveform& t : first) {
         if (t.volts.known && !SameTimes(t.volts, shared)) {
             columns.secondsPerChannel = true;
         }
@@ -268,7 +268,7 @@ void CaptureWriter::Begin(std::string& out) const {
 }
 
 nlohmann::ordered_json CaptureWriter::JsonObject(const Capture& capture) const {
-    const std::vector<Trace>& traces = *capture.traces;
+    const std::vector<Waveform>& waveforms = *capture.waveforms;
     nlohmann::ordered_json object = {{"capture", capture.number},   {"time", capture.time},
                                      {"plugin", m_source.plugin},   {"family", m_source.family},
                                      {"file", m_source.file},       {"address", m_source.address},
@@ -283,17 +283,17 @@ nlohmann::ordered_json CaptureWriter::JsonObject(const Capture& capture) const {
     nlohmann::ordered_json centreVolts = nlohmann::ordered_json::array();
     nlohmann::ordered_json screenStart = nlohmann::ordered_json::array();
     nlohmann::ordered_json scaleErrors = nlohmann::ordered_json::object();
-    for (size_t i = 0; i < traces.size(); ++i) {
+    for (size_t i = 0; i < waveforms.size(); ++i) {
         const std::string* error =
             capture.errors && i < capture.errors->size() ? &(*capture.errors)[i] : nullptr;
         const bool failed = error != nullptr && !error->empty();
         if (failed) {
             samples.push_back(nullptr);
-            errors[traces[i].channel] = *error;
+            errors[waveforms[i].channel] = *error;
         } else {
-            samples.push_back(traces[i].samples);
+            samples.push_back(waveforms[i].samples);
         }
-        const ChannelVolts& v = traces[i].volts;
+        const ChannelVolts& v = waveforms[i].volts;
         if (!failed && v.known) {
             seconds.push_back(RoundedArray(v.seconds, kSecondDigits));
             volts.push_back(RoundedArray(v.volts, kVoltDigits));
@@ -309,7 +309,7 @@ nlohmann::ordered_json CaptureWriter::JsonObject(const Capture& capture) const {
             centreVolts.push_back(nullptr);
             screenStart.push_back(nullptr);
             if (!failed && !v.reason.empty()) {
-                scaleErrors[traces[i].channel] = v.reason;
+                scaleErrors[waveforms[i].channel] = v.reason;
             }
         }
     }
@@ -341,22 +341,22 @@ void CaptureWriter::Append(const Capture& capture, std::string& out,
         out += '\n';
         return;
     }
-    const std::vector<Trace>& traces = *capture.traces;
+    const std::vector<Waveform>& waveforms = *capture.waveforms;
     size_t rows = 0;
-    for (const Trace& t : traces) {
+    for (const Waveform& t : waveforms) {
         rows = std::max(rows, t.samples.size());
     }
     const bool shared = m_columns.volts && !m_columns.secondsPerChannel;
     std::vector<double> sharedSeconds;
     // The channels in volts in this capture, in the shared column's time.
-    std::vector<bool> inVolts(traces.size(), false);
+    std::vector<bool> inVolts(waveforms.size(), false);
     if (m_columns.volts) {
-        sharedSeconds = SharedSeconds(traces, rows);
-        for (size_t c = 0; c < traces.size(); ++c) {
-            inVolts[c] =
-                traces[c].volts.known && (!shared || SameTimes(traces[c].volts, sharedSeconds));
-            if (shared && traces[c].volts.known && !inVolts[c] && apart != nullptr) {
-                apart->push_back(traces[c].channel);
+        sharedSeconds = SharedSeconds(waveforms, rows);
+        for (size_t c = 0; c < waveforms.size(); ++c) {
+            inVolts[c] = waveforms[c].volts.known &&
+                         (!shared || SameTimes(waveforms[c].volts, sharedSeconds));
+            if (shared && waveforms[c].volts.known && !inVolts[c] && apart != nullptr) {
+                apart->push_back(waveforms[c].channel);
             }
         }
     }
@@ -364,7 +364,7 @@ void CaptureWriter::Append(const Capture& capture, std::string& out,
     for (size_t i = 0; i < rows; ++i) {
         out += lead;
         AppendNumber(out, i);
-        for (const Trace& t : traces) {
+        for (const Waveform& t : waveforms) {
             out += ',';
             if (i < t.samples.size()) {
                 AppendNumber(out, t.samples[i]);
@@ -374,8 +374,8 @@ void CaptureWriter::Append(const Capture& capture, std::string& out,
             out += ',';
             AppendReal(out, sharedSeconds[i], kSecondDigits);
         }
-        for (size_t c = 0; m_columns.volts && c < traces.size(); ++c) {
-            const ChannelVolts& v = traces[c].volts;
+        for (size_t c = 0; m_columns.volts && c < waveforms.size(); ++c) {
+            const ChannelVolts& v = waveforms[c].volts;
             const bool has = inVolts[c] && i < v.volts.size() && i < v.seconds.size();
             if (!shared) {
                 out += ',';

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Families.h"
-#include "Trace.h"
+#include "Waveform.h"
 
 namespace zvds_tool {
 
@@ -45,7 +45,7 @@ std::string IsoTime(std::chrono::system_clock::time_point time);
 struct Capture {
     int number = 1;  // from 1
     std::string time;
-    const std::vector<Trace>* traces = nullptr;
+    const std::vector<Waveform>* waveforms = nullptr;
     const std::vector<std::string>* errors = nullptr;  // one per trace, "" when read
 };
 
@@ -70,7 +70,7 @@ struct ScaleColumns {
 // The columns for captures like `first`: volts when the family tells its
 // scale, and a seconds column per channel when the channels of `first` in
 // volts disagree on the time of a sample.
-ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Trace>& first);
+ScaleColumns ChooseScaleColumns(bool tellsScale, const std::vector<Waveform>& first);
 
 class CaptureWriter {
 public:

@@ -12,8 +12,8 @@
 #include "Context.h"
 #include "Families.h"
 #include "Instrument.h"
+#include "Plot.h"
 #include "PluginLibrary.h"
-#include "Trace.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -95,17 +95,18 @@ int RunDemo(const DemoOptions& o) {
         ScaleReader scales(source.plugin);
         int32_t result = 0;
         std::vector<zhost::ChannelInfo> channels;
-        std::vector<Trace> traces;
+        std::vector<Waveform> waveforms;
         const std::string time = IsoTime(std::chrono::system_clock::now());
         {
             Session session(*plugin, address, result);
             if (session.IsOpen()) {
                 channels = plugin->Channels(session.Handle(), result);
-                for (size_t i = 0; i < channels.size() && traces.size() < 2 && result == 0; ++i) {
-                    Trace trace;
-                    result = ReadTrace(*plugin, session.Handle(), channels[i], trace, &scales);
+                for (size_t i = 0; i < channels.size() && waveforms.size() < 2 && result == 0;
+                     ++i) {
+                    Waveform waveform;
+                    result = ReadChannel(*plugin, session.Handle(), channels[i], waveform, &scales);
                     if (result == 0) {
-                        traces.push_back(std::move(trace));
+                        waveforms.push_back(std::move(waveform));
                     }
                 }
             }
@@ -120,23 +121,23 @@ int RunDemo(const DemoOptions& o) {
                 std::cout << " " << c.name;
             }
             std::cout << "\n";
-            for (const Trace& t : traces) {
+            for (const Waveform& t : waveforms) {
                 std::cout << "  " << t.channel
                           << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
                           << Preview(t.samples, 64, source.fullScale) << "\n";
             }
             const std::string base = dir + "/" + name + "-" + address;
             std::vector<std::string> names;
-            for (const Trace& t : traces) {
+            for (const Waveform& t : waveforms) {
                 names.push_back(t.channel);
             }
             const CaptureWriter writer(Format::kCsv, source, names,
-                                       ChooseScaleColumns(scales.TellsScale(), traces));
+                                       ChooseScaleColumns(scales.TellsScale(), waveforms));
             std::string csv;
             writer.Begin(csv);
-            writer.Append(Capture{1, time, &traces, nullptr}, csv);
+            writer.Append(Capture{1, time, &waveforms, nullptr}, csv);
             std::ostringstream svg;
-            WriteSvg(svg, traces, source, time);
+            WriteSvg(svg, waveforms, source, time);
             if (!WriteFile(base + ".csv", csv) || !WriteFile(base + ".svg", svg.str())) {
                 status = kInstrumentFailure;
             }
@@ -144,7 +145,7 @@ int RunDemo(const DemoOptions& o) {
         std::string read;
         size_t points = 0;
         uint16_t lo = 0xFFFF, hi = 0;
-        for (const Trace& t : traces) {
+        for (const Waveform& t : waveforms) {
             read += (read.empty() ? "" : ",") + t.channel;
             points = t.samples.size();
             for (uint16_t s : t.samples) {
@@ -152,9 +153,10 @@ int RunDemo(const DemoOptions& o) {
                 hi = std::max(hi, s);
             }
         }
-        std::string samples = traces.empty() ? "-"
-                                             : std::to_string(points) + " x " + std::to_string(lo) +
-                                                   ".." + std::to_string(hi);
+        std::string samples =
+            waveforms.empty()
+                ? "-"
+                : std::to_string(points) + " x " + std::to_string(lo) + ".." + std::to_string(hi);
         snprintf(row, sizeof(row), "%-9s %-5s %-18s %-9s %8zu  %-12s %s\n", name, address.c_str(),
                  stop.tour.c_str(), result ? std::to_string(result).c_str() : "ok", channels.size(),
                  read.c_str(), samples.c_str());

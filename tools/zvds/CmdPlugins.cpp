@@ -5,10 +5,10 @@
 
 #include "Commands.h"
 #include "Context.h"
+#include "JsonText.h"
 #include "KnownPlugins.h"
 #include "PluginLibrary.h"
 #include "Registered.h"
-#include "Trace.h"
 
 namespace zvds_tool {
 

@@ -6,8 +6,8 @@
 #include "Context.h"
 #include "Families.h"
 #include "Instrument.h"
+#include "JsonText.h"
 #include "OpenFailure.h"
-#include "Trace.h"
 #include "VisaSetup.h"
 
 namespace zvds_tool {

@@ -14,9 +14,9 @@
 #include "Instrument.h"
 #include "Interrupt.h"
 #include "OpenFailure.h"
+#include "Plot.h"
 #include "Progress.h"
 #include "ScaleReader.h"
-#include "Trace.h"
 #include "VisaSetup.h"
 
 namespace zvds_tool {
@@ -38,8 +38,9 @@ struct ReadOptions {
     bool codesOnly = false;  // the plug-in's codes alone: no scale asked
 };
 
-void PrintPreview(std::ostream& terminal, const std::vector<Trace>& traces, uint32_t fullScale) {
-    for (const Trace& t : traces) {
+void PrintPreview(std::ostream& terminal, const std::vector<Waveform>& waveforms,
+                  uint32_t fullScale) {
+    for (const Waveform& t : waveforms) {
         terminal << t.channel << std::string(t.channel.size() < 6 ? 6 - t.channel.size() : 1, ' ')
                  << (t.samples.empty() ? "(not read)" : Preview(t.samples, 64, fullScale)) << "\n";
     }
@@ -72,15 +73,15 @@ bool ChooseFormat(const ReadOptions& o, Format& format, std::string& error) {
 // `scales` asks; the failures' texts in `errors` (empty where the read went
 // well). True when every channel read.
 bool ReadCapture(const zhost::PluginLibrary& plugin, int32_t handle, const std::string& address,
-                 const std::vector<zhost::ChannelInfo>& channels, std::vector<Trace>& traces,
+                 const std::vector<zhost::ChannelInfo>& channels, std::vector<Waveform>& waveforms,
                  std::vector<std::string>& errors, ScaleReader* scales) {
     bool whole = true;
     for (size_t i = 0; i < channels.size(); ++i) {
-        const int32_t result = ReadTrace(plugin, handle, channels[i], traces[i], scales);
+        const int32_t result = ReadChannel(plugin, handle, channels[i], waveforms[i], scales);
         errors[i].clear();
         if (result != 0) {
             errors[i] = plugin.Message(result, address);
-            traces[i].samples.clear();
+            waveforms[i].samples.clear();
             whole = false;
         }
     }
@@ -89,21 +90,21 @@ bool ReadCapture(const zhost::PluginLibrary& plugin, int32_t handle, const std::
 
 // --all: the channels of the first capture that gave a waveform; the others
 // are left out with a line each. False when none did.
-bool KeepChannelsRead(std::vector<zhost::ChannelInfo>& channels, std::vector<Trace>& traces,
+bool KeepChannelsRead(std::vector<zhost::ChannelInfo>& channels, std::vector<Waveform>& waveforms,
                       std::vector<std::string>& errors, const std::string& pluginName) {
     std::vector<zhost::ChannelInfo> keptChannels;
-    std::vector<Trace> keptTraces;
+    std::vector<Waveform> keptWaveforms;
     for (size_t i = 0; i < channels.size(); ++i) {
         if (errors[i].empty()) {
             keptChannels.push_back(channels[i]);
-            keptTraces.push_back(std::move(traces[i]));
+            keptWaveforms.push_back(std::move(waveforms[i]));
         } else {
             std::cerr << "zvds: --all leaves out " << channels[i].name << ": " << pluginName
                       << " says \"" << errors[i] << "\"\n";
         }
     }
     channels = std::move(keptChannels);
-    traces = std::move(keptTraces);
+    waveforms = std::move(keptWaveforms);
     errors.assign(channels.size(), std::string());
     return !channels.empty();
 }
@@ -112,9 +113,9 @@ bool KeepChannelsRead(std::vector<zhost::ChannelInfo>& channels, std::vector<Tra
 // channel's volts that are left out of a CSV for times of their own.
 class ScaleNotes {
 public:
-    void Capture(int number, const std::vector<Trace>& traces,
+    void Capture(int number, const std::vector<Waveform>& waveforms,
                  const std::vector<std::string>& apart, Progress& progress) {
-        for (const Trace& t : traces) {
+        for (const Waveform& t : waveforms) {
             if (t.volts.newReason) {
                 progress.Finish();
                 std::cerr << "zvds: " << t.channel << " (capture " << number
@@ -200,7 +201,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
 
     // Two sets of buffers for every capture (the one being read, the last one
     // written, for the plot): memory does not grow with --count.
-    std::vector<Trace> traces(channels.size()), shown;
+    std::vector<Waveform> waveforms(channels.size()), shown;
     std::vector<std::string> errors(channels.size()), shownErrors;
     std::unique_ptr<CaptureWriter> writer;
     std::string text, lastTime;
@@ -218,12 +219,12 @@ int RunRead(ReadOptions o, const Context& ctx) {
         next = std::max(next + period, std::chrono::steady_clock::now());
         const std::string time = IsoTime(std::chrono::system_clock::now());
         bool whole =
-            ReadCapture(*plugin, session.Handle(), o.address, channels, traces, errors, scales);
+            ReadCapture(*plugin, session.Handle(), o.address, channels, waveforms, errors, scales);
         text.clear();
         if (!writer) {
             // The columns are known once --all has seen which channels hold
             // a waveform.
-            if (o.all && !KeepChannelsRead(channels, traces, errors, source.plugin)) {
+            if (o.all && !KeepChannelsRead(channels, waveforms, errors, source.plugin)) {
                 std::cerr << "zvds: no channel of " << o.address << " gave a waveform\n";
                 failed = true;
                 break;
@@ -233,8 +234,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
             for (const zhost::ChannelInfo& channel : channels) {
                 names.push_back(channel.name);
             }
-            writer = std::make_unique<CaptureWriter>(format, source, names,
-                                                     ChooseScaleColumns(scales != nullptr, traces));
+            writer = std::make_unique<CaptureWriter>(
+                format, source, names, ChooseScaleColumns(scales != nullptr, waveforms));
             writer->Begin(text);
         }
         for (size_t i = 0; i < channels.size(); ++i) {
@@ -246,8 +247,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
         }
         // What was read is kept, a failed channel's cells empty.
         std::vector<std::string> apart;
-        writer->Append(Capture{c, time, &traces, &errors}, text, &apart);
-        notes.Capture(c, traces, apart, progress);
+        writer->Append(Capture{c, time, &waveforms, &errors}, text, &apart);
+        notes.Capture(c, waveforms, apart, progress);
         if (!data.Write(text, error)) {
             progress.Finish();
             std::cerr << "zvds: " << error << "\n";
@@ -257,8 +258,8 @@ int RunRead(ReadOptions o, const Context& ctx) {
         ++kept;
         lastTime = time;
         shownErrors = errors;
-        std::swap(traces, shown);
-        traces.resize(shown.size());
+        std::swap(waveforms, shown);
+        waveforms.resize(shown.size());
         progress.Update(c);
         if (!whole) {
             failed = true;

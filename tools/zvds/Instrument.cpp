@@ -61,16 +61,16 @@ void Session::Close() {
     }
 }
 
-int32_t ReadTrace(const zhost::PluginLibrary& plugin, int32_t handle,
-                  const zhost::ChannelInfo& channel, Trace& trace, ScaleReader* scales) {
-    trace.channel = channel.name;
-    trace.volts = ChannelVolts();
+int32_t ReadChannel(const zhost::PluginLibrary& plugin, int32_t handle,
+                    const zhost::ChannelInfo& channel, Waveform& waveform, ScaleReader* scales) {
+    waveform.channel = channel.name;
+    waveform.volts = ChannelVolts();
     // The export writes the announced point count; never less than one.
-    trace.samples.assign(static_cast<size_t>(std::max<int32_t>(channel.points, 1)), 0);
+    waveform.samples.assign(static_cast<size_t>(std::max<int32_t>(channel.points, 1)), 0);
     const int32_t result =
-        plugin.ReadWaveform(handle, channel.name.c_str(), trace.samples.data(), 0);
+        plugin.ReadWaveform(handle, channel.name.c_str(), waveform.samples.data(), 0);
     if (result == 0 && scales != nullptr) {
-        trace.volts = scales->Read(handle, channel.name, trace.samples);
+        waveform.volts = scales->Read(handle, channel.name, waveform.samples);
     }
     return result;
 }

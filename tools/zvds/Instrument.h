@@ -9,7 +9,7 @@
 
 #include "PluginLibrary.h"
 #include "ScaleReader.h"
-#include "Trace.h"
+#include "Waveform.h"
 
 namespace zvds_tool {
 
@@ -46,10 +46,11 @@ private:
     int32_t m_handle = 0;
 };
 
-// Reads one waveform of `channel` into `trace`; the export's result. With
-// `scales`, a good read is followed by the instrument's scale (trace.volts).
-int32_t ReadTrace(const zhost::PluginLibrary& plugin, int32_t handle,
-                  const zhost::ChannelInfo& channel, Trace& trace, ScaleReader* scales = nullptr);
+// Reads one waveform of `channel` into `waveform`; the export's result. With
+// `scales`, a good read is followed by the instrument's scale (waveform.volts).
+int32_t ReadChannel(const zhost::PluginLibrary& plugin, int32_t handle,
+                    const zhost::ChannelInfo& channel, Waveform& waveform,
+                    ScaleReader* scales = nullptr);
 
 struct ChannelMatch {
     std::vector<zhost::ChannelInfo> channels;  // in the instrument's spelling and point count

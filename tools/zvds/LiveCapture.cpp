@@ -154,18 +154,18 @@ void LiveCapture::TakeCapture(std::unique_lock<std::mutex>& lock) {
     bool anyRead = false;
     std::string error;
     for (const zhost::ChannelInfo& channel : m_setup.channels) {
-        Trace trace;
-        const int32_t result = ReadTrace(*m_setup.plugin, m_setup.handle, channel, trace,
-                                         m_scales.TellsScale() ? &m_scales : nullptr);
+        Waveform waveform;
+        const int32_t result = ReadChannel(*m_setup.plugin, m_setup.handle, channel, waveform,
+                                           m_scales.TellsScale() ? &m_scales : nullptr);
         std::string message;
         if (result == 0) {
             anyRead = true;
         } else {
-            trace.samples.clear();
+            waveform.samples.clear();
             message = m_setup.plugin->Message(result, m_setup.address);
             error += (error.empty() ? "" : "; ") + ("reading " + channel.name + ": " + message);
         }
-        capture->traces.push_back(std::move(trace));
+        capture->waveforms.push_back(std::move(waveform));
         capture->errors.push_back(std::move(message));
     }
     if (!error.empty() && m_setup.onFailure) {

@@ -16,16 +16,16 @@
 
 #include "PluginLibrary.h"
 #include "ScaleReader.h"
-#include "Trace.h"
+#include "Waveform.h"
 
 namespace zvds_tool {
 
-// One set of traces read together. A channel that failed keeps its place
+// One set of waveforms read together. A channel that failed keeps its place
 // with no samples and the plug-in's message in `errors`.
 struct Snapshot {
     uint64_t number = 0;  // 1 for the first capture in which a channel was read
     std::string time;     // UTC, ISO 8601 with milliseconds
-    std::vector<Trace> traces;
+    std::vector<Waveform> waveforms;
     std::vector<std::string> errors;  // one per trace, "" when read
 };
 
@@ -55,7 +55,7 @@ public:
         double interval = 0.2;
         bool moveBench = false;  // the simulated bench: its signals move per capture
         // The short name of a plug-in whose instrument tells its scale: asked
-        // after each read (Trace::volts); empty: codes only.
+        // after each read (Waveform::volts); empty: codes only.
         std::string scalePlugin;
         // Called on the reader's thread with the failures of each read in which a channel failed.
         std::function<void(const std::string&)> onFailure;

@@ -7,11 +7,11 @@
 
 #include "Families.h"
 #include "Instrument.h"
+#include "JsonText.h"
 #include "KnownPlugins.h"
 #include "OpenFailure.h"
 #include "PluginLibrary.h"
 #include "ResourceName.h"
-#include "Trace.h"
 #include "TranslateAddress.h"
 #include "VisaFind.h"
 #include "VisaLibrary.h"

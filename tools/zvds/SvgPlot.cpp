@@ -1,4 +1,4 @@
-// The SVG plot of a capture (WriteSvg in Trace.h): a scope screen in codes
+// The SVG plot of a capture (WriteSvg in Plot.h): a scope screen in codes
 // against sample indexes, or in volts against seconds where the instrument
 // told its scale.
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Trace.h"
+#include "Plot.h"
 
 namespace zvds_tool {
 
@@ -142,7 +142,7 @@ void WriteVoltAxes(std::ostream& out, const zvds::InstrumentScale& s, const std:
 
 // A channel in volts against seconds on the screen of `s`; points off the
 // screen's time are left out, volts beyond it drawn at its edge.
-void WriteVoltPath(std::ostream& out, const Trace& t, const char* colour,
+void WriteVoltPath(std::ostream& out, const Waveform& t, const char* colour,
                    const zvds::InstrumentScale& s) {
     PathText path(out, colour);
     const double bottomVolts = s.centreVolts - 4 * s.voltsPerDivision;
@@ -160,7 +160,7 @@ void WriteVoltPath(std::ostream& out, const Trace& t, const char* colour,
     }
 }
 
-void WriteCodePath(std::ostream& out, const Trace& t, const char* colour, double fullScale) {
+void WriteCodePath(std::ostream& out, const Waveform& t, const char* colour, double fullScale) {
     PathText path(out, colour);
     const size_t n = t.samples.size();
     for (size_t i = 0; i < n; ++i) {
@@ -172,7 +172,7 @@ void WriteCodePath(std::ostream& out, const Trace& t, const char* colour, double
 
 // A channel's line of the legend: its range, in volts with its scale where
 // it has one, or why it was not read (`error`, "" when it was).
-std::string LegendText(const Trace& t, uint32_t fullScale, bool screenInVolts,
+std::string LegendText(const Waveform& t, uint32_t fullScale, bool screenInVolts,
                        const std::string& error) {
     const std::string codes = "  (of 0.." + std::to_string(fullScale) + ")";
     if (t.samples.empty() && !error.empty()) {
@@ -207,18 +207,19 @@ std::string LegendText(const Trace& t, uint32_t fullScale, bool screenInVolts,
 
 }  // namespace
 
-void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const CaptureSource& source,
-              const std::string& time, const std::vector<std::string>* errors) {
+void WriteSvg(std::ostream& out, const std::vector<Waveform>& waveforms,
+              const CaptureSource& source, const std::string& time,
+              const std::vector<std::string>* errors) {
     const uint32_t fullScale = source.fullScale;
     const int left = Screen::left, top = Screen::top, width = Screen::width;
     const int bottom = Screen::bottom, division = Screen::division;
     const int total = left + width + 28;
     const int legendTop = bottom + 76;
-    const int totalHeight = legendTop + 26 * static_cast<int>(traces.size()) + 12;
+    const int totalHeight = legendTop + 26 * static_cast<int>(waveforms.size()) + 12;
     const double scale = fullScale > 0 ? fullScale : 1;
     // The first channel in volts gives the screen.
-    const Trace* reference = nullptr;
-    for (const Trace& t : traces) {
+    const Waveform* reference = nullptr;
+    for (const Waveform& t : waveforms) {
         if (reference == nullptr && t.volts.known && !t.samples.empty()) {
             reference = &t;
         }
@@ -250,7 +251,7 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const Capture
     out << "</g>\n";
 
     size_t points = 0;
-    for (const Trace& t : traces) {
+    for (const Waveform& t : waveforms) {
         points = std::max(points, t.samples.size());
     }
     if (reference != nullptr) {
@@ -259,8 +260,8 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const Capture
         WriteCodeAxes(out, points, fullScale);
     }
 
-    for (size_t c = 0; c < traces.size(); ++c) {
-        const Trace& t = traces[c];
+    for (size_t c = 0; c < waveforms.size(); ++c) {
+        const Waveform& t = waveforms[c];
         if (t.samples.empty()) {
             continue;
         }
@@ -272,8 +273,8 @@ void WriteSvg(std::ostream& out, const std::vector<Trace>& traces, const Capture
     }
 
     out << "<g class=\"legend\">\n";
-    for (size_t c = 0; c < traces.size(); ++c) {
-        const Trace& t = traces[c];
+    for (size_t c = 0; c < waveforms.size(); ++c) {
+        const Waveform& t = waveforms[c];
         const int y = legendTop + 26 * static_cast<int>(c);
         const std::string error =
             errors != nullptr && c < errors->size() ? (*errors)[c] : std::string();

@@ -8,6 +8,7 @@
 
 #include "BoundedServer.h"
 #include "CaptureWriter.h"
+#include "Plot.h"
 #include "ViewGuard.h"
 #include "WebFiles.h"
 
@@ -66,7 +67,7 @@ json StateJson(const LiveState& state, const LiveCapture& live, const ViewLabel&
 
 std::vector<std::string> ChannelNames(const Snapshot& capture) {
     std::vector<std::string> names;
-    for (const Trace& t : capture.traces) {
+    for (const Waveform& t : capture.waveforms) {
         names.push_back(t.channel);
     }
     return names;
@@ -76,7 +77,7 @@ std::vector<std::string> ChannelNames(const Snapshot& capture) {
 // tells its scale.
 CaptureWriter WriterOf(Format format, const Snapshot& capture, const ViewLabel& label) {
     return CaptureWriter(format, label.source, ChannelNames(capture),
-                         ChooseScaleColumns(label.tellsScale, capture.traces));
+                         ChooseScaleColumns(label.tellsScale, capture.waveforms));
 }
 
 // The capture as JSON Lines gives it: a channel that failed has null samples
@@ -85,7 +86,7 @@ json CaptureObject(const Snapshot& capture, const ViewLabel& label) {
     const nlohmann::ordered_json object =
         WriterOf(Format::kJsonl, capture, label)
             .JsonObject(zvds_tool::Capture{static_cast<int>(capture.number), capture.time,
-                                           &capture.traces, &capture.errors});
+                                           &capture.waveforms, &capture.errors});
     return json::parse(object.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
@@ -298,14 +299,14 @@ void ViewServer::Impl::Download(const httplib::Request& req, httplib::Response& 
     std::ostringstream out;
     const CaptureSource& source = label.source;
     if (svg) {
-        WriteSvg(out, capture->traces, source, capture->time, &capture->errors);
+        WriteSvg(out, capture->waveforms, source, capture->time, &capture->errors);
     } else {
         // The same text as zvds read's CSV of this one capture.
         const CaptureWriter writer = WriterOf(Format::kCsv, *capture, label);
         std::string text;
         writer.Begin(text);
         writer.Append(zvds_tool::Capture{static_cast<int>(capture->number), capture->time,
-                                         &capture->traces, &capture->errors},
+                                         &capture->waveforms, &capture->errors},
                       text);
         out << text;
     }

@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "Plot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,24 +51,6 @@ std::string Preview(const std::vector<uint16_t>& samples, size_t width, uint32_t
         line += kBlocks[std::min(7, std::max(0, level))];
     }
     return line;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            snprintf(escaped, sizeof(escaped), "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace zvds_tool
