@@ -107,12 +107,12 @@ LeCroy93xx::LeCroy93xx(const std::string& model, const std::string& serial,
     : m_model(model), m_serial(serial), m_fourChannels(model.compare(0, 4, "9354") == 0) {
     SetIdentity("LECROY," + model + "," + serial + "," + firmware);
     // Input channels hold an acquisition; memories and math traces start empty.
-    for (const std::string& name : TraceNames(m_fourChannels)) {
-        m_traces[name] = name[0] == 'C' ? DefaultRecord(name[1] - '0') : std::vector<int16_t>();
+    for (const std::string& name : ChannelNames(m_fourChannels)) {
+        m_records[name] = name[0] == 'C' ? DefaultRecord(name[1] - '0') : std::vector<int16_t>();
     }
 }
 
-std::vector<std::string> LeCroy93xx::TraceNames(bool fourChannels) {
+std::vector<std::string> LeCroy93xx::ChannelNames(bool fourChannels) {
     std::vector<std::string> names = {"C1", "C2"};
     if (fourChannels) {
         names.push_back("C3");
@@ -124,34 +124,34 @@ std::vector<std::string> LeCroy93xx::TraceNames(bool fourChannels) {
     return names;
 }
 
-bool LeCroy93xx::HasTrace(const std::string& name) const {
-    return m_traces.count(name) != 0;
+bool LeCroy93xx::HasChannel(const std::string& name) const {
+    return m_records.count(name) != 0;
 }
 
-bool LeCroy93xx::SetRecord(const std::string& trace, const std::vector<int32_t>& codes) {
-    auto it = m_traces.find(trace);
-    if (it == m_traces.end()) {
+bool LeCroy93xx::SetRecord(const std::string& channel, const std::vector<int32_t>& codes) {
+    auto it = m_records.find(channel);
+    if (it == m_records.end()) {
         return false;
     }
     it->second.resize(codes.size());
     for (size_t i = 0; i < codes.size(); ++i) {
         it->second[i] = static_cast<int16_t>(codes[i]);
     }
-    RecordReplaced(trace);
+    RecordReplaced(channel);
     return true;
 }
 
-bool LeCroy93xx::Record(const std::string& trace, std::vector<int32_t>& codes) const {
-    if (!HasTrace(trace)) {
+bool LeCroy93xx::Record(const std::string& channel, std::vector<int32_t>& codes) const {
+    if (!HasChannel(channel)) {
         return false;
     }
-    const std::vector<int16_t>& words = Trace(trace);
+    const std::vector<int16_t>& words = RecordOf(channel);
     codes.assign(words.begin(), words.end());
     return true;
 }
 
 std::string LeCroy93xx::ScaledChannel(const std::string& channel) const {
-    return HasTrace(channel) ? channel : std::string();
+    return HasChannel(channel) ? channel : std::string();
 }
 
 bool LeCroy93xx::SignalLength(size_t points) const {
@@ -174,32 +174,32 @@ int32_t LeCroy93xx::Digitise(const ChannelScale& scale, double volts, size_t poi
         static_cast<uint16_t>((static_cast<uint32_t>(code) << 8) | ((noise >> 24) & 0xFF)));
 }
 
-const std::vector<int16_t>& LeCroy93xx::Trace(const std::string& name) const {
+const std::vector<int16_t>& LeCroy93xx::RecordOf(const std::string& name) const {
     static const std::vector<int16_t> kNone;
-    auto it = m_traces.find(name);
-    return it == m_traces.end() ? kNone : it->second;
+    auto it = m_records.find(name);
+    return it == m_records.end() ? kNone : it->second;
 }
 
 std::vector<int16_t> LeCroy93xx::SelectPoints(const std::vector<int16_t>& record) const {
-    const size_t sparsing = m_setup.sparsing > 1 ? m_setup.sparsing : 1;
-    if (m_setup.firstPoint >= record.size()) {
+    const size_t sparsing = m_settings.sparsing > 1 ? m_settings.sparsing : 1;
+    if (m_settings.firstPoint >= record.size()) {
         return {};
     }
-    size_t count = (record.size() - m_setup.firstPoint + sparsing - 1) / sparsing;
-    if (m_setup.maxPoints != 0 && m_setup.maxPoints < count) {
-        count = m_setup.maxPoints;
+    size_t count = (record.size() - m_settings.firstPoint + sparsing - 1) / sparsing;
+    if (m_settings.maxPoints != 0 && m_settings.maxPoints < count) {
+        count = m_settings.maxPoints;
     }
     std::vector<int16_t> points(count);
     for (size_t j = 0; j < count; ++j) {
-        points[j] = record[m_setup.firstPoint + j * sparsing];
+        points[j] = record[m_settings.firstPoint + j * sparsing];
     }
     return points;
 }
 
-std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count,
+std::string LeCroy93xx::Descriptor(const std::string& channel, uint32_t count,
                                    uint32_t arrayBytes) const {
-    const ChannelScale scale = ScaleOf(trace);
-    const size_t record = std::max<size_t>(Trace(trace).size(), 1);
+    const ChannelScale scale = ScaleOf(channel);
+    const size_t record = std::max<size_t>(RecordOf(channel).size(), 1);
     // Data units (the 16-bit words) per division: 25 codes of 256.
     const double unitsPerDivision = kCodesPerDivision * 256.0;
     std::string d(kDescriptorLength, '\0');
@@ -215,8 +215,8 @@ std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count,
     PutU32(d, kPointsPerScreen, static_cast<uint32_t>(record));
     PutU32(d, kFirstValidPoint, 0);
     PutU32(d, kLastValidPoint, count == 0 ? 0 : count - 1);
-    PutU32(d, kFirstPoint, m_setup.firstPoint);
-    PutU32(d, kSparsingFactor, m_setup.sparsing > 1 ? m_setup.sparsing : 1);
+    PutU32(d, kFirstPoint, m_settings.firstPoint);
+    PutU32(d, kSparsingFactor, m_settings.sparsing > 1 ? m_settings.sparsing : 1);
     PutU32(d, kSegmentIndex, 0);
     PutU32(d, kSubarrayCount, 1);
     PutU32(d, kSweepsPerAcq, 1);
@@ -232,33 +232,33 @@ std::string LeCroy93xx::Descriptor(const std::string& trace, uint32_t count,
     PutText(d, kVertUnit, 48, "V");
     PutText(d, kHorUnit, 48, "S");
     PutFloat(d, kProbeAtt, 1.0f);
-    const bool input = trace.size() == 2 && trace[0] == 'C';
-    PutU16(d, kWaveSource, input ? static_cast<uint16_t>(trace[1] - '1') : 9);  // 9: UNKNOWN
+    const bool input = channel.size() == 2 && channel[0] == 'C';
+    PutU16(d, kWaveSource, input ? static_cast<uint16_t>(channel[1] - '1') : 9);  // 9: UNKNOWN
     return d;
 }
 
-std::string LeCroy93xx::ResponseHeader(const std::string& trace, const char* block) const {
+std::string LeCroy93xx::ResponseHeader(const std::string& channel, const char* block) const {
     if (m_header == Header::Off) {
         return "";
     }
-    return trace + (m_header == Header::Long ? ":WAVEFORM " : ":WF ") + block + ",";
+    return channel + (m_header == Header::Long ? ":WAVEFORM " : ":WF ") + block + ",";
 }
 
-std::string LeCroy93xx::DescriptorReply(const std::string& trace) const {
-    const uint32_t count = static_cast<uint32_t>(SelectPoints(Trace(trace)).size());
+std::string LeCroy93xx::DescriptorReply(const std::string& channel) const {
+    const uint32_t count = static_cast<uint32_t>(SelectPoints(RecordOf(channel)).size());
     char length[16];
     snprintf(length, sizeof(length), "#9%09u", kDescriptorLength);
-    return ResponseHeader(trace, "DESC") + length + Descriptor(trace, count, 0);
+    return ResponseHeader(channel, "DESC") + length + Descriptor(channel, count, 0);
 }
 
-std::string LeCroy93xx::WaveformReply(const std::string& trace) const {
-    const std::vector<int16_t> points = SelectPoints(Trace(trace));
+std::string LeCroy93xx::WaveformReply(const std::string& channel) const {
+    const std::vector<int16_t> points = SelectPoints(RecordOf(channel));
     const uint32_t count = static_cast<uint32_t>(points.size());
-    std::string reply = ResponseHeader(trace, "ALL");
+    std::string reply = ResponseHeader(channel, "ALL");
     char length[16];
     snprintf(length, sizeof(length), "#9%09u", kDescriptorLength + 2 * count);
     reply += length;
-    reply += Descriptor(trace, count, 2 * count);
+    reply += Descriptor(channel, count, 2 * count);
     for (int16_t point : points) {
         const uint16_t word = static_cast<uint16_t>(point);
         reply += static_cast<char>(word >> 8);
@@ -328,19 +328,19 @@ void LeCroy93xx::Execute(const std::string& command) {
         ParseSetup(arguments);
         return;
     }
-    // "<trace>:WF?" or "<trace>:WAVEFORM?", optionally with the block name
+    // "<channel>:WF?" or "<channel>:WAVEFORM?", optionally with the block name
     // ALL; DESC for the descriptor alone.
     const size_t colon = header.find(':');
     if (colon != std::string::npos) {
-        const std::string trace = header.substr(0, colon);
+        const std::string channel = header.substr(0, colon);
         const std::string query = header.substr(colon + 1);
-        if ((query == "WF?" || query == "WAVEFORM?") && HasTrace(trace)) {
+        if ((query == "WF?" || query == "WAVEFORM?") && HasChannel(channel)) {
             if (arguments.empty() || arguments == "ALL") {
-                Answer(WaveformReply(trace), true);
+                Answer(WaveformReply(channel), true);
                 return;
             }
             if (arguments == "DESC") {
-                Answer(DescriptorReply(trace), true);
+                Answer(DescriptorReply(channel), true);
                 return;
             }
         }
@@ -354,7 +354,7 @@ void LeCroy93xx::ParseSetup(const std::string& arguments) {
         m_errors.push_back("WFSU " + arguments);
         return;
     }
-    Setup setup = m_setup;
+    Settings setup = m_settings;
     for (size_t i = 0; i < items.size(); i += 2) {
         char* end = nullptr;
         const unsigned long value = strtoul(items[i + 1].c_str(), &end, 10);
@@ -376,7 +376,7 @@ void LeCroy93xx::ParseSetup(const std::string& arguments) {
             return;
         }
     }
-    m_setup = setup;
+    m_settings = setup;
 }
 
 }  // namespace zsim

@@ -1,7 +1,7 @@
 // A simulated LeCroy 9350 or 9354 as it answers over GPIB with its factory
 // settings: short response headers ("CHDR SHORT"), waveforms as a WAVEDESC
 // descriptor (template LECROY_2_2, most significant byte first) followed by
-// 16-bit data words, each reply ended by a line feed; "<trace>:WF? DESC"
+// 16-bit data words, each reply ended by a line feed; "<channel>:WF? DESC"
 // sends the descriptor alone.
 //
 // Every trace has a scale (Instrument::SetScale): the descriptor carries it
@@ -36,38 +36,40 @@ public:
                         const std::string& serial = "935402378",
                         const std::string& firmware = "08.2.2");
 
-    // The traces the instrument knows: C1 to C4 (C1, C2 on a 9350), M1 to M4, TA to TD.
-    static std::vector<std::string> TraceNames(bool fourChannels);
-    bool HasTrace(const std::string& name) const;
+    // The channels (traces, as LeCroy calls them) the instrument knows: C1 to
+    // C4 (C1, C2 on a 9350), M1 to M4, TA to TD.
+    static std::vector<std::string> ChannelNames(bool fourChannels);
+    bool HasChannel(const std::string& name) const;
 
-    // A trace's record: its codes are the instrument's raw data words, signed
-    // 16-bit (-32768..32767), the ADC code in the high byte. An empty record
-    // is a trace without points. False for a trace the instrument lacks.
-    bool SetRecord(const std::string& trace, const std::vector<int32_t>& codes) override;
+    // A channel's record: its codes are the instrument's raw data words,
+    // signed 16-bit (-32768..32767), the ADC code in the high byte. An empty
+    // record is a channel without points. False for a channel the instrument
+    // lacks.
+    bool SetRecord(const std::string& channel, const std::vector<int32_t>& codes) override;
     bool Record(const std::string& channel, std::vector<int32_t>& codes) const override;
 
     // Whether a reply ends with a line feed after the block (default true).
     void SetFinalLineFeed(bool on) { m_finalLineFeed = on; }
 
     // The waveform transfer settings, as the last "WFSU" left them.
-    struct Setup {
+    struct Settings {
         uint32_t sparsing = 0;    // SP: 0 and 1 both send every point
         uint32_t maxPoints = 0;   // NP: 0 sends all
         uint32_t firstPoint = 0;  // FP
         uint32_t segment = 0;     // SN
     };
-    const Setup& WaveformSetup() const { return m_setup; }
+    const Settings& State() const { return m_settings; }
 
     // The points of a record that the current setup sends.
     std::vector<int16_t> SelectPoints(const std::vector<int16_t>& record) const;
-    // The reply to "<trace>:WAVEFORM?" with the current settings.
-    std::string WaveformReply(const std::string& trace) const;
-    // The 346-byte descriptor for `count` points sent from trace `trace`;
+    // The reply to "<channel>:WAVEFORM?" with the current settings.
+    std::string WaveformReply(const std::string& channel) const;
+    // The 346-byte descriptor for `count` points sent from channel `channel`;
     // `arrayBytes` is WAVE_ARRAY_1, the data bytes that follow it (0 when the
     // descriptor is sent alone).
-    std::string Descriptor(const std::string& trace, uint32_t count, uint32_t arrayBytes) const;
-    // The reply to "<trace>:WF? DESC".
-    std::string DescriptorReply(const std::string& trace) const;
+    std::string Descriptor(const std::string& channel, uint32_t count, uint32_t arrayBytes) const;
+    // The reply to "<channel>:WF? DESC".
+    std::string DescriptorReply(const std::string& channel) const;
 
     // Commands that were not understood (a real instrument sets its command
     // error bit and answers nothing).
@@ -92,8 +94,8 @@ private:
     void ParseSetup(const std::string& arguments);
     std::string IdentityAnswer() const;
     // The response header of a waveform query's answer ("C1:WF ALL,").
-    std::string ResponseHeader(const std::string& trace, const char* block) const;
-    const std::vector<int16_t>& Trace(const std::string& name) const;
+    std::string ResponseHeader(const std::string& channel, const char* block) const;
+    const std::vector<int16_t>& RecordOf(const std::string& name) const;
 
     std::string m_model;
     std::string m_serial;
@@ -102,8 +104,8 @@ private:
     std::vector<std::string> m_answers;  // of the message being executed
     bool m_blockLast = false;            // its last answer is a waveform block
     Header m_header = Header::Short;
-    Setup m_setup;
-    std::map<std::string, std::vector<int16_t>> m_traces;
+    Settings m_settings;
+    std::map<std::string, std::vector<int16_t>> m_records;
     std::vector<std::string> m_errors;
 };
 

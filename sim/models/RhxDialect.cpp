@@ -83,8 +83,8 @@ void RhxDialectInstrument::SetAllChannels(bool on) {
     }
 }
 
-RhxDialectInstrument::Transfer RhxDialectInstrument::TransferSettings() const {
-    return Transfer{PropertyValue("coding"), PropertyValue("start"), PropertyValue("end")};
+RhxDialectInstrument::Settings RhxDialectInstrument::State() const {
+    return Settings{PropertyValue("coding"), PropertyValue("start"), PropertyValue("end")};
 }
 
 bool RhxDialectInstrument::SetRecord(const std::string& channel,

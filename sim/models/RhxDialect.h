@@ -55,10 +55,10 @@ public:
     void SetAllChannels(bool on);
 
     // The transfer settings as "WAV COD", "WAV STA" and "WAV END" last set them.
-    struct Transfer {
+    struct Settings {
         std::string coding, start, end;
     };
-    Transfer TransferSettings() const;
+    Settings State() const;
 
     // The record's codes (see the model's class) sent as "WAV OUT" answers
     // them; false for a channel the instrument does not have or a record of

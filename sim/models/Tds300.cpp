@@ -75,9 +75,9 @@ Tds300::Tds300(const std::string& model) {
     }
 }
 
-std::vector<int32_t> Tds300::DefaultRecord(const std::string& source) {
+std::vector<int32_t> Tds300::DefaultRecord(const std::string& channel) {
     unsigned seed = 0;
-    for (char c : source) {
+    for (char c : channel) {
         seed = seed * 31 + static_cast<unsigned char>(c);
     }
     std::vector<int32_t> codes(kPoints);
@@ -87,8 +87,8 @@ std::vector<int32_t> Tds300::DefaultRecord(const std::string& source) {
     return codes;
 }
 
-bool Tds300::SetRecord(const std::string& source, const std::vector<int32_t>& codes) {
-    const std::string name = SourceName(source);
+bool Tds300::SetRecord(const std::string& channel, const std::vector<int32_t>& codes) {
+    const std::string name = SourceName(channel);
     if (name.empty() || codes.size() != kPoints) {
         return false;
     }
@@ -101,8 +101,8 @@ bool Tds300::SetRecord(const std::string& source, const std::vector<int32_t>& co
     return true;
 }
 
-bool Tds300::Record(const std::string& source, std::vector<int32_t>& codes) const {
-    auto it = m_records.find(SourceName(source));
+bool Tds300::Record(const std::string& channel, std::vector<int32_t>& codes) const {
+    auto it = m_records.find(SourceName(channel));
     if (it == m_records.end()) {
         return false;
     }

@@ -54,9 +54,9 @@ public:
     // A record is kPoints codes, each the instrument's 8-bit code (0..255, 128
     // the centre line), of a source ("CH1", "MATH" or "MATH1", "REF2", ...);
     // false for a source the instrument does not have or another length.
-    bool SetRecord(const std::string& source, const std::vector<int32_t>& codes) override;
+    bool SetRecord(const std::string& channel, const std::vector<int32_t>& codes) override;
     bool Record(const std::string& channel, std::vector<int32_t>& codes) const override;
-    static std::vector<int32_t> DefaultRecord(const std::string& source);
+    static std::vector<int32_t> DefaultRecord(const std::string& channel);
 
     // The answer to "WFMPRE?" for the current source and settings, without
     // the line end.

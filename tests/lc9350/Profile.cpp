@@ -16,7 +16,7 @@ ztest::Rig MakeRig(int seed) {
     // Always a 9354: which model was identified last is shared by the whole
     // plug-in, so mixed models would give either list.
     auto scope = std::make_shared<zsim::LeCroy93xx>("9354AM");
-    rig.channels = zsim::LeCroy93xx::TraceNames(true);
+    rig.channels = zsim::LeCroy93xx::ChannelNames(true);
     for (size_t c = 0; c < rig.channels.size(); ++c) {
         // "WFSU SP,4,NP,12288" sends every 4th word; twelve equal codes make
         // 16 x code.

@@ -35,7 +35,7 @@ TEST_F(WaveformTest, DialogueIsSetupQueryAndOneBinaryRead) {
                                         "viWrite \"C3:WAVEFORM?\"", "viSetAttribute 0x3FFF0038=0",
                                         "viRead 200000", "viSetAttribute 0x3FFF0038=1"}));
     EXPECT_TRUE(scope_->CommandErrors().empty());
-    const zsim::LeCroy93xx::Setup& setup = scope_->WaveformSetup();
+    const zsim::LeCroy93xx::Settings& setup = scope_->State();
     EXPECT_EQ(setup.sparsing, 4u);
     EXPECT_EQ(setup.maxPoints, 12288u);
     EXPECT_EQ(setup.firstPoint, 0u);

@@ -59,9 +59,9 @@ TEST_F(WaveformTest, RhxPausesForTheTransferAndLiftsOnlyItsOwnPause) {
         EXPECT_EQ(scope_->Paused(), c.pausedBefore);
         EXPECT_EQ(scope_->PauseCommands(), c.pauseCommands);
         // The transfer settings stay in force.
-        EXPECT_EQ(scope_->TransferSettings().coding, "WOR");
-        EXPECT_EQ(scope_->TransferSettings().start, "DIS");
-        EXPECT_EQ(scope_->TransferSettings().end, "DIS");
+        EXPECT_EQ(scope_->State().coding, "WOR");
+        EXPECT_EQ(scope_->State().start, "DIS");
+        EXPECT_EQ(scope_->State().end, "DIS");
         const auto lines = ztest::Dialogue(zsim::Transcript());
         const int block = IndexOf(lines, "viRead 2048");
         ASSERT_GE(block, 0);
@@ -114,9 +114,9 @@ TEST_F(WaveformTest, RvtDialogueHasNoPauseAndLeavesThePauseStateAlone) {
                   (Names{"MOD?", "WAV STA 0", "WAV END 7", "WAV COD BYT", "WAV OUT MEM1"}));
         EXPECT_EQ(scope_->Paused(), paused);
         EXPECT_TRUE(scope_->PauseCommands().empty());
-        EXPECT_EQ(scope_->TransferSettings().coding, "BYT");
-        EXPECT_EQ(scope_->TransferSettings().start, "0");
-        EXPECT_EQ(scope_->TransferSettings().end, "7");
+        EXPECT_EQ(scope_->State().coding, "BYT");
+        EXPECT_EQ(scope_->State().start, "0");
+        EXPECT_EQ(scope_->State().end, "7");
         EXPECT_EQ(ztest::Dialogue(zsim::Transcript()).back(), "viSetAttribute 0x3FFF0038=1");
         P().Close(handle_);
         handle_ = 0;
