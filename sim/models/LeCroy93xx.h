@@ -4,7 +4,7 @@
 // 16-bit data words, each reply ended by a line feed; "<channel>:WF? DESC"
 // sends the descriptor alone.
 //
-// Every trace has a scale (Instrument::SetScale): the descriptor carries it
+// Every channel has a scale (Instrument::SetScale): the descriptor carries it
 // (VERTICAL_GAIN is volts per division / 6400, 25 codes of 256 data units a
 // division; VERTICAL_OFFSET the offset; MAX_VALUE and MIN_VALUE the grid's
 // edges, 4 divisions either side; HORIZ_INTERVAL the record's point spacing,

@@ -1,5 +1,5 @@
 // A simulated Morvane RHX6000 oscilloscope: its vertical mode ("VMODE?")
-// tells which inputs hold a trace, "PAUSE ON"/"PAUSE OFF" pause it and
+// tells which inputs hold a waveform, "PAUSE ON"/"PAUSE OFF" pause it and
 // "PAUSE?" answers "ON" or "OFF", and each of its 22 channels (two inputs,
 // twenty reference memories) holds a record of 1024 8-bit codes, sent in
 // blocks of 128 points with "WAV STA"/"WAV END" choosing the blocks.

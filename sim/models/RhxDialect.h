@@ -18,7 +18,7 @@
 
 namespace zsim {
 
-// How a model tells which channels hold a trace.
+// How a model tells which channels hold a waveform.
 enum class RhxChannelRule {
     kEachAnsweringOn,  // "<channel>?" answered "<channel> ON" or "<channel> OFF"
     kByVerticalMode,   // one "VMODE?" answers for the inputs

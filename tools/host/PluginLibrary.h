@@ -50,27 +50,4 @@ private:
 // The folder of the running program (Locations.h: what is found from there).
 std::string ProgramDirectory();
 
-// The simulated VISA library: beside the program or in the installed tree
-// (HelperLibraryPath).
-std::string SimulatorPath();
-
-// Loads the simulated VISA library so that plug-ins loaded afterwards bind
-// it, and installs the demonstration bench. Not `global`: only for a layer
-// that forwards to it (the VISA trace).
-bool LoadSimulatedBench(std::string& error, bool global = true);
-
-// Moves the simulated bench's signals to capture `step`; nothing without the bench.
-void SetBenchStep(uint32_t step);
-
-// What zvds demo needs of a row of the simulated bench, as the simulator
-// exports it (its zsim_DemoRowField).
-struct BenchRow {
-    std::string address;  // "DEV1", "COM1"
-    std::string plugin;   // the short name of the plug-in that reads it
-    std::string tour;     // the demo's label; empty when the tour passes it by
-};
-// The rows of the bench that LoadSimulatedBench installed, in its order;
-// none without it.
-std::vector<BenchRow> BenchRows();
-
 }  // namespace zhost

@@ -5,6 +5,7 @@
 #include "Locations.h"
 #include "PluginLibrary.h"
 #include "SharedLibrary.h"
+#include "SimulatedBench.h"
 #include "VisaLibrary.h"
 
 namespace zhost {

@@ -7,6 +7,7 @@
 #include "Interrupt.h"
 #include "PluginLibrary.h"
 #include "SharedLibrary.h"
+#include "SimulatedBench.h"
 
 namespace zvds_tool {
 

@@ -11,9 +11,12 @@
 #include "Commands.h"
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
 #include "Plot.h"
+#include "PluginChoice.h"
 #include "PluginLibrary.h"
+#include "PluginSession.h"
+#include "SimulatedBench.h"
+#include "Waveform.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -61,7 +64,7 @@ int RunDemo(const DemoOptions& o) {
         return kInstrumentFailure;
     }
     std::string error;
-    if (!StartBench(error)) {
+    if (!zhost::LoadSimulatedBench(error)) {
         std::cerr << "zvds: " << error << "\n";
         return kInstrumentFailure;
     }
@@ -98,7 +101,7 @@ int RunDemo(const DemoOptions& o) {
         std::vector<Waveform> waveforms;
         const std::string time = IsoTime(std::chrono::system_clock::now());
         {
-            Session session(*plugin, address, result);
+            zhost::PluginSession session(*plugin, address, result);
             if (session.IsOpen()) {
                 channels = plugin->Channels(session.Handle(), result);
                 for (size_t i = 0; i < channels.size() && waveforms.size() < 2 && result == 0;

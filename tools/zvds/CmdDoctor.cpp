@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Context.h"
 #include "Doctor.h"
-#include "Instrument.h"
+#include "SimulatedBench.h"
 #include "VisaSetup.h"
 
 namespace zvds_tool {
@@ -22,7 +22,7 @@ void AddDoctorCommand(CLI::App& app, Context& ctx) {
         // The bench is loaded as the other commands load it; a vendor's or
         // pyvisa-py's library is only looked at.
         const zhost::VisaChoice choice = Choice(ctx);
-        if (choice == zhost::VisaChoice::Sim && !StartBench(error)) {
+        if (choice == zhost::VisaChoice::Sim && !zhost::LoadSimulatedBench(error)) {
             std::cerr << "zvds: " << error << "\n";
             ctx.exit = kInstrumentFailure;
             return;

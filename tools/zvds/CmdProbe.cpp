@@ -5,9 +5,9 @@
 #include "Commands.h"
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
 #include "JsonText.h"
 #include "OpenFailure.h"
+#include "PluginSession.h"
 #include "VisaSetup.h"
 
 namespace zvds_tool {
@@ -30,7 +30,7 @@ int RunProbe(const ProbeOptions& o, const Context& ctx) {
     bool opened = false;
     std::vector<zhost::ChannelInfo> channels;
     {
-        Session session(*plugin, o.address, result);
+        zhost::PluginSession session(*plugin, o.address, result);
         opened = session.IsOpen();
         if (opened) {
             channels = plugin->Channels(session.Handle(), result);

@@ -7,17 +7,19 @@
 #include <sstream>
 
 #include "CaptureWriter.h"
+#include "ChannelMatch.h"
 #include "Checks.h"
 #include "Commands.h"
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
 #include "Interrupt.h"
 #include "OpenFailure.h"
 #include "Plot.h"
+#include "PluginSession.h"
 #include "Progress.h"
 #include "ScaleReader.h"
 #include "VisaSetup.h"
+#include "Waveform.h"
 
 namespace zvds_tool {
 
@@ -165,7 +167,7 @@ int RunRead(ReadOptions o, const Context& ctx) {
     CatchInterrupts();
 
     int32_t result = 0;
-    Session session(*plugin, o.address, result);
+    zhost::PluginSession session(*plugin, o.address, result);
     if (!session.IsOpen()) {
         ReportOpenFailure(*plugin, o.address, result, ctx);
         return kInstrumentFailure;
@@ -175,11 +177,11 @@ int RunRead(ReadOptions o, const Context& ctx) {
         std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address) << "\n";
         return kInstrumentFailure;
     }
-    ChannelMatch match;
+    zhost::ChannelMatch match;
     if (o.all) {
         match.channels = offered;
     } else {
-        match = MatchChannels(o.channels, offered);
+        match = zhost::MatchChannels(o.channels, offered);
     }
     if (!match.error.empty()) {
         std::cerr << "zvds: " << match.error << "\n";

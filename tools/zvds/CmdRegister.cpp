@@ -7,7 +7,7 @@
 
 #include "Commands.h"
 #include "Context.h"
-#include "Instrument.h"
+#include "PluginChoice.h"
 #include "Registered.h"
 
 namespace zvds_tool {

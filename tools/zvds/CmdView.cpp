@@ -9,14 +9,15 @@
 #include <memory>
 #include <mutex>
 
+#include "ChannelMatch.h"
 #include "Checks.h"
 #include "Commands.h"
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
 #include "Interrupt.h"
 #include "LiveCapture.h"
 #include "OpenFailure.h"
+#include "PluginSession.h"
 #include "ViewServer.h"
 #include "VisaSetup.h"
 
@@ -73,7 +74,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
         return status;
     }
     int32_t result = 0;
-    Session session(*plugin, o.address, result);
+    zhost::PluginSession session(*plugin, o.address, result);
     if (!session.IsOpen()) {
         ReportOpenFailure(*plugin, o.address, result, ctx);
         return kInstrumentFailure;
@@ -92,7 +93,7 @@ int RunView(const ViewOptions& o, const Context& ctx) {
         }
         channels.push_back(offered.front());
     } else {
-        const ChannelMatch match = MatchChannels(o.channels, offered);
+        const zhost::ChannelMatch match = zhost::MatchChannels(o.channels, offered);
         if (!match.error.empty()) {
             std::cerr << "zvds: " << match.error << "\n";
             return kUsage;

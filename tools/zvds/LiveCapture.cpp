@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "Instrument.h"
+#include "SimulatedBench.h"
+#include "Waveform.h"
 
 namespace zvds_tool {
 

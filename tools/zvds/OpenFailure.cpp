@@ -5,9 +5,10 @@
 
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
 #include "KnownPlugins.h"
 #include "Messages.h"
+#include "PluginChoice.h"
+#include "PluginSession.h"
 #include "ResourceName.h"
 #include "TraceLayer.h"
 #include "VisaProbe.h"
@@ -85,7 +86,7 @@ std::vector<std::string> OthersThatIdentify(const zhost::PluginLibrary& failed,
             continue;
         }
         int32_t result = 0;
-        Session session(*other, address, result);
+        zhost::PluginSession session(*other, address, result);
         if (session.IsOpen()) {
             names.push_back(p.name);
         }

@@ -26,6 +26,7 @@ int ServeOnPty(const std::string&, int, std::ostream&, std::ostream& err) {
 
 #include "PluginLibrary.h"
 #include "SharedLibrary.h"
+#include "SimulatedBench.h"
 
 namespace zvds_tool {
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "Families.h"
-#include "Instrument.h"
 #include "JsonText.h"
 #include "KnownPlugins.h"
 #include "OpenFailure.h"
 #include "PluginLibrary.h"
+#include "PluginSession.h"
 #include "ResourceName.h"
 #include "TranslateAddress.h"
 #include "VisaFind.h"
@@ -115,7 +115,7 @@ void TryAll(Target& target, const std::vector<Loaded>& plugins, bool live, std::
         int32_t result = 0;
         std::vector<zhost::ChannelInfo> channels;
         {
-            Session session(*p.library, target.address, result);
+            zhost::PluginSession session(*p.library, target.address, result);
             if (!session.IsOpen()) {
                 continue;
             }

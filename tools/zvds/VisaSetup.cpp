@@ -5,7 +5,8 @@
 #include "AdapterReport.h"
 #include "Context.h"
 #include "Families.h"
-#include "Instrument.h"
+#include "PluginChoice.h"
+#include "SimulatedBench.h"
 #include "TraceLayer.h"
 
 namespace zvds_tool {
@@ -44,7 +45,7 @@ bool PrepareVisa(const Context& ctx, std::string& error) {
         return zhost::StartTrace(ctx.trace, choice, error);
     }
     if (choice == zhost::VisaChoice::Sim) {
-        return StartBench(error);
+        return zhost::LoadSimulatedBench(error);
     }
     if (!zhost::UseVisaLibrary(choice, error)) {
         return false;
