@@ -16,7 +16,7 @@
 #include "Control.h"
 #include "Counting.h"
 #include "DemoBench.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "VisaCalls.h"
 #include "ZvdsFamilies.h"
 
@@ -50,11 +50,11 @@ const char* const kResource = "GPIB0::7";
 const char* const kAddress = "DEV7";
 
 // Loaded once, as the host loads them.
-ztest::Plugin& PluginOf(const Family& family) {
-    static std::map<std::string, std::unique_ptr<ztest::Plugin>> plugins;
-    std::unique_ptr<ztest::Plugin>& plugin = plugins[family.name];
+zhost::PluginLibrary& PluginOf(const Family& family) {
+    static std::map<std::string, std::unique_ptr<zhost::PluginLibrary>> plugins;
+    std::unique_ptr<zhost::PluginLibrary>& plugin = plugins[family.name];
     if (!plugin) {
-        plugin.reset(new ztest::Plugin(family.path));
+        plugin.reset(new zhost::PluginLibrary(family.path));
     }
     return *plugin;
 }
@@ -74,7 +74,7 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
-    ztest::Plugin& plugin;
+    zhost::PluginLibrary& plugin;
     int32_t handle = 0;
     bool opened = false;
 };

@@ -41,8 +41,8 @@ struct Findings {
 
 // One thread's work: every round opens all its instruments, enumerates each
 // and reads one channel of each (a different one every round), then closes.
-void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vector<Rig>& rigs,
-           Findings& findings) {
+void Drive(const std::vector<std::unique_ptr<zhost::PluginLibrary>>& plugins,
+           std::vector<Rig>& rigs, Findings& findings) {
     std::vector<uint16_t> buffer(kBufferSamples);
     const size_t count = ztest::Profiles().size();
     for (int round = 0; round < kRounds; ++round) {
@@ -60,15 +60,15 @@ void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vect
             if (handles[f] == 0) {
                 continue;
             }
-            const ztest::Plugin& plugin = *plugins[f];
+            const zhost::PluginLibrary& plugin = *plugins[f];
             const Rig& rig = rigs[f];
             const std::string where = std::string(ztest::Profiles()[f]->Name()) + " " +
                                       rig.address + " round " + std::to_string(round) + ": ";
-            std::vector<ztest::Channel> channels;
-            const int32_t enumerated = ztest::Enumerate(plugin, handles[f], channels);
-            std::vector<ztest::Channel> expected;
+            std::vector<zhost::ChannelInfo> channels;
+            const int32_t enumerated = plugin.Enumerate(handles[f], channels);
+            std::vector<zhost::ChannelInfo> expected;
             for (const std::string& name : rig.channels) {
-                expected.push_back(ztest::Channel{name, rig.points});
+                expected.push_back(zhost::ChannelInfo{name, rig.points});
             }
             if (enumerated != 0 || channels != expected) {
                 findings.Add(where + "enumeration gave " + std::to_string(enumerated) + " and " +
@@ -94,7 +94,7 @@ void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vect
                              std::to_string(guardTouched) + " written past the end");
             }
 
-            const std::string message = plugin.Message(1231, rig.address.c_str());
+            const std::string message = plugin.Text(1231, rig.address.c_str());
             if (message.find(rig.address) == std::string::npos) {
                 findings.Add(where + "message without its device: " + message);
             }
@@ -110,9 +110,9 @@ void Drive(const std::vector<std::unique_ptr<ztest::Plugin>>& plugins, std::vect
 class ConcurrencyTest : public ztest::SimTest {};
 
 TEST_F(ConcurrencyTest, ThreadsWithTheirOwnInstrumentsReadOnlyTheirOwnSamples) {
-    std::vector<std::unique_ptr<ztest::Plugin>> plugins;
+    std::vector<std::unique_ptr<zhost::PluginLibrary>> plugins;
     for (const FamilyProfile* family : ztest::Profiles()) {
-        plugins.push_back(std::make_unique<ztest::Plugin>(family->Path()));
+        plugins.push_back(std::make_unique<zhost::PluginLibrary>(family->Path()));
     }
     // The transcript of thousands of calls is not looked at here.
     zsim::SetRecording(false);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SharedLibrary.h"
 #include "SimFixture.h"
 
@@ -16,8 +16,8 @@ using ztest::Dialogue;
 
 class EntryFrameTest : public ztest::SimTest {
 protected:
-    static ztest::Plugin& P() {
-        static ztest::Plugin plugin(DSO_TEST_PATH);
+    static zhost::PluginLibrary& P() {
+        static zhost::PluginLibrary plugin(DSO_TEST_PATH);
         return plugin;
     }
 
@@ -106,11 +106,11 @@ TEST_F(EntryFrameTest, CloseIsAlwaysZero) {
 TEST_F(EntryFrameTest, EnumerationStopsWhenTheCallbackSaysSo) {
     int32_t handle = 0;
     ASSERT_EQ(P().Open("DEV5", &handle), 0);
-    std::vector<ztest::Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle, channels), 0);
-    EXPECT_EQ(channels, (std::vector<ztest::Channel>{{"A", 16}, {"B", 16}, {"C", 16}}));
-    EXPECT_EQ(ztest::Enumerate(P(), handle, channels, 1), 0);
-    EXPECT_EQ(channels, (std::vector<ztest::Channel>{{"A", 16}}));
+    std::vector<zhost::ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle, channels), 0);
+    EXPECT_EQ(channels, (std::vector<zhost::ChannelInfo>{{"A", 16}, {"B", 16}, {"C", 16}}));
+    EXPECT_EQ(P().Enumerate(handle, channels, 1), 0);
+    EXPECT_EQ(channels, (std::vector<zhost::ChannelInfo>{{"A", 16}}));
     EXPECT_EQ(P().EnumValidChannels(handle, nullptr), 0);
     P().Close(handle);
 }
@@ -184,7 +184,7 @@ TEST_F(EntryFrameTest, ExportsNoVisaFunction) {
 TEST_F(EntryFrameTest, ConcurrentOpensShareOneManagerPerPlugin) {
     constexpr int kThreads = 8;
     ASSERT_FALSE(zhost::IsLoaded(DSO_TEST_FRESH_PATH)) << "loaded before: not a first open";
-    ztest::Plugin fresh(DSO_TEST_FRESH_PATH);
+    zhost::PluginLibrary fresh(DSO_TEST_FRESH_PATH);
     const int managers = zsim::OpenResourceManagers();
     const int opened = zsim::DefaultRMOpenCount();
     zsim::HoldDefaultRMOpens(kThreads);

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 
 namespace {
 
-ztest::Plugin& TestPlugin() {
-    static ztest::Plugin plugin(DSO_TEST_PATH);
+zhost::PluginLibrary& TestPlugin() {
+    static zhost::PluginLibrary plugin(DSO_TEST_PATH);
     return plugin;
 }
 
@@ -23,7 +23,7 @@ class MessageTexts : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MessageTexts, AreExact) {
     const Case& c = GetParam();
-    const std::string text = TestPlugin().Message(c.number, "DEV1");
+    const std::string text = TestPlugin().Text(c.number, "DEV1");
     EXPECT_EQ(text, c.text);
 }
 
@@ -55,11 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GetErrMessage, Message1304OnlyFromThePluginThatOwnsIt) {
     // Both loaded at once: each answers from its own table.
-    ztest::Plugin owner(DSO_TEST_1304_PATH);
+    zhost::PluginLibrary owner(DSO_TEST_1304_PATH);
     char out[1024];
     EXPECT_EQ(owner.GetErrMessage("DEV1", 1304, out, 0), 49);
     EXPECT_STREQ(out, "Specified channel does not exist, in device DEV1.");
-    EXPECT_EQ(owner.Message(1303, "DEV1"), "Not in SINGLE TRIGGER mode in device DEV1.");
+    EXPECT_EQ(owner.Text(1303, "DEV1"), "Not in SINGLE TRIGGER mode in device DEV1.");
     EXPECT_EQ(TestPlugin().GetErrMessage("DEV1", 1304, out, 0), 0);
     EXPECT_STREQ(out, "");
 }
@@ -78,8 +78,7 @@ TEST(GetErrMessage, ReturnsTheLengthWritten) {
 }
 
 TEST(GetErrMessage, DeviceTextIsNotAFormat) {
-    EXPECT_EQ(TestPlugin().Message(1230, "%s%d%n"),
-              "Error writing to instrument in device %s%d%n.");
+    EXPECT_EQ(TestPlugin().Text(1230, "%s%d%n"), "Error writing to instrument in device %s%d%n.");
 }
 
 TEST(GetErrMessage, NeverWritesMoreThan1024Bytes) {

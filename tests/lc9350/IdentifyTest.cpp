@@ -7,20 +7,20 @@
 namespace lctest {
 namespace {
 
-using ztest::Channel;
+using zhost::ChannelInfo;
 using ztest::Dialogue;
 
-std::vector<Channel> List(std::initializer_list<const char*> names) {
-    std::vector<Channel> out;
+std::vector<ChannelInfo> List(std::initializer_list<const char*> names) {
+    std::vector<ChannelInfo> out;
     for (const char* name : names) {
-        out.push_back(Channel{name, 1024});
+        out.push_back(ChannelInfo{name, 1024});
     }
     return out;
 }
 
-const std::vector<Channel> kFour =
+const std::vector<ChannelInfo> kFour =
     List({"C1", "C2", "C3", "C4", "M1", "M2", "M3", "M4", "TA", "TB", "TC", "TD"});
-const std::vector<Channel> kTwo =
+const std::vector<ChannelInfo> kTwo =
     List({"C1", "C2", "M1", "M2", "M3", "M4", "TA", "TB", "TC", "TD"});
 
 class IdentifyTest : public LeCroyTest {
@@ -34,9 +34,9 @@ protected:
         P().Close(handle);
     }
 
-    std::vector<Channel> Channels(int32_t handle, int stopAfter = 0) {
-        std::vector<Channel> channels;
-        EXPECT_EQ(ztest::Enumerate(P(), handle, channels, stopAfter), 0);
+    std::vector<ChannelInfo> Channels(int32_t handle, int stopAfter = 0) {
+        std::vector<ChannelInfo> channels;
+        EXPECT_EQ(P().Enumerate(handle, channels, stopAfter), 0);
         return channels;
     }
 };
@@ -73,10 +73,10 @@ TEST_P(IdentityReplies, DecideTheModelOrRefuse) {
         EXPECT_EQ(P().Open(kAddress, &handle), c.result) << "flag before: " << before;
         // The handle is out and usable whatever the identification said.
         EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(handle)));
-        const std::vector<Channel>& expected = c.channels == 12   ? kFour
-                                               : c.channels == 10 ? kTwo
-                                               : before           ? kFour
-                                                                  : kTwo;
+        const std::vector<ChannelInfo>& expected = c.channels == 12   ? kFour
+                                                   : c.channels == 10 ? kTwo
+                                                   : before           ? kFour
+                                                                      : kTwo;
         EXPECT_EQ(Channels(handle), expected) << "flag before: " << before;
         EXPECT_EQ(P().Close(handle), 0);
         EXPECT_FALSE(zsim::IsOpen(static_cast<ViSession>(handle)));
@@ -171,8 +171,8 @@ TEST_F(IdentifyTest, ConcurrentOpensAndEnumerationsSeeOneWholeList) {
                 if (P().Open(t % 2 == 0 ? kAddress : "GPIB0::8", &handle) != 0) {
                     ++bad[t];
                 }
-                std::vector<Channel> channels;
-                ztest::Enumerate(P(), handle, channels);
+                std::vector<ChannelInfo> channels;
+                P().Enumerate(handle, channels);
                 if (channels != kFour && channels != kTwo) {
                     ++bad[t];
                 }
@@ -187,9 +187,8 @@ TEST_F(IdentifyTest, ConcurrentOpensAndEnumerationsSeeOneWholeList) {
 }
 
 TEST_F(IdentifyTest, OwnsMessage1304AndKnows1236) {
-    EXPECT_EQ(P().Message(1304, "GPIB0::7"),
-              "Specified channel does not exist, in device GPIB0::7.");
-    EXPECT_EQ(P().Message(1236, "GPIB0::7"),
+    EXPECT_EQ(P().Text(1304, "GPIB0::7"), "Specified channel does not exist, in device GPIB0::7.");
+    EXPECT_EQ(P().Text(1236, "GPIB0::7"),
               "Error interpreting instrument response in device GPIB0::7.");
 }
 

@@ -11,7 +11,7 @@
 
 #include "Faults.h"
 #include "LeCroyReplies.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SimFixture.h"
 #include "models/LeCroy93xx.h"
 
@@ -22,8 +22,8 @@ constexpr size_t kSamples = 1024;
 constexpr size_t kGuard = 16;  // samples after the 1024 that must stay as they were
 using ztest::kUntouched;
 
-inline ztest::Plugin& P() {
-    static ztest::Plugin plugin(DSO_LC9350_PATH);
+inline zhost::PluginLibrary& P() {
+    static zhost::PluginLibrary plugin(DSO_LC9350_PATH);
     return plugin;
 }
 

@@ -46,10 +46,10 @@ TEST_F(WaveformTest, DialogueIsSetupQueryAndOneBinaryRead) {
 // sawtooth acquisitions (low bytes of 10 all through the block), memories and
 // math traces are empty.
 TEST_F(WaveformTest, EveryEnumeratedChannelReadsFromOpenToClose) {
-    std::vector<ztest::Channel> channels;
-    ASSERT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
+    std::vector<zhost::ChannelInfo> channels;
+    ASSERT_EQ(P().Enumerate(handle_, channels), 0);
     ASSERT_EQ(channels.size(), 12u);
-    for (const ztest::Channel& channel : channels) {
+    for (const zhost::ChannelInfo& channel : channels) {
         Buffer buffer;
         const int32_t result = Read(buffer, channel.name.c_str());
         EXPECT_TRUE(buffer.GuardIntact()) << channel.name;

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "PluginCases.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "Registry.h"
 #include "RegistryTest.h"
 
@@ -73,14 +73,14 @@ class RegistrationTest : public ztest::RegistryTest,
 protected:
     void SetUp() override {
         RegistryTest::SetUp();
-        plugin_ = std::make_unique<ztest::Plugin>(GetParam().path);
+        plugin_ = std::make_unique<zhost::PluginLibrary>(GetParam().path);
         ASSERT_NE(plugin_->RegisterServer, nullptr);
         ASSERT_NE(plugin_->UnregisterServer, nullptr);
     }
 
     std::string FamilyKey() const { return kScopes + "\\" + GetParam().family; }
 
-    std::unique_ptr<ztest::Plugin> plugin_;
+    std::unique_ptr<zhost::PluginLibrary> plugin_;
 };
 
 TEST_P(RegistrationTest, RegisterWritesExactlyItsKey) {
@@ -194,7 +194,7 @@ TEST_P(FaultTest, ExportsGiveZeroAndTheStoreStaysAsItWas) {
             const rlimit limit = {static_cast<rlim_t>(storeSize), static_cast<rlim_t>(storeSize)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ztest::Plugin plugin(DSO_TEST_PATH);
+        zhost::PluginLibrary plugin(DSO_TEST_PATH);
         if (plugin.RegisterServer() != 0 || plugin.UnregisterServer() != 0) {
             return 1;
         }

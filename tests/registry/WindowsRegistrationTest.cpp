@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PluginCases.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "Registry.h"
 
 namespace {
@@ -83,7 +83,7 @@ std::vector<std::string> SubKeys(const std::string& key) {
 }
 
 // The file the loader actually mapped, as the system names it.
-std::string LoadedPath(const ztest::Plugin& plugin) {
+std::string LoadedPath(const zhost::PluginLibrary& plugin) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -115,11 +115,11 @@ class Registration : public WindowsRegistry, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         WindowsRegistry::SetUp();
-        plugin_ = std::make_unique<ztest::Plugin>(GetParam().path);
+        plugin_ = std::make_unique<zhost::PluginLibrary>(GetParam().path);
         ASSERT_NE(plugin_->RegisterServer, nullptr);
         ASSERT_NE(plugin_->UnregisterServer, nullptr);
     }
-    std::unique_ptr<ztest::Plugin> plugin_;
+    std::unique_ptr<zhost::PluginLibrary> plugin_;
 };
 
 TEST_P(Registration, WritesDllPathWithTheModuleFileName) {
@@ -155,10 +155,10 @@ TEST_P(Registration, UnregisteringWhatWasNeverRegisteredLeavesOnlyTheParents) {
 
 // Every plug-in registered, this one unregistered: the others keep their entries.
 TEST_P(Registration, UnregisteringLeavesTheOtherFamilies) {
-    std::vector<std::unique_ptr<ztest::Plugin>> all;
+    std::vector<std::unique_ptr<zhost::PluginLibrary>> all;
     std::vector<std::string> others;
     for (const PluginCase& c : kPlugins) {
-        all.push_back(std::make_unique<ztest::Plugin>(c.path));
+        all.push_back(std::make_unique<zhost::PluginLibrary>(c.path));
         ASSERT_EQ(all.back()->RegisterServer(), 0) << c.target;
         if (c.target != GetParam().target) {
             others.push_back(c.family);

@@ -25,7 +25,7 @@ constexpr char kGuardByte = '\x7E';
 // What one row sees: the plug-in, a good open session, a closed one.
 struct Context {
     const FamilyProfile* family;
-    ztest::Plugin* plugin;
+    zhost::PluginLibrary* plugin;
     int32_t handle;
     int32_t closed;
     std::vector<uint16_t> buffer;
@@ -129,20 +129,20 @@ const Row kRows[] = {
     {"ZVDS_Close on -1", [](Context& c) { return c.plugin->Close(-1); }, All(0)},
     {"ZVDS_EnumValidChannels on handle 0",
      [](Context& c) {
-         std::vector<ztest::Channel> channels;
-         return ztest::Enumerate(*c.plugin, 0, channels);
+         std::vector<zhost::ChannelInfo> channels;
+         return c.plugin->Enumerate(0, channels);
      },
      TalksFails(1232)},
     {"ZVDS_EnumValidChannels on a closed handle",
      [](Context& c) {
-         std::vector<ztest::Channel> channels;
-         return ztest::Enumerate(*c.plugin, c.closed, channels);
+         std::vector<zhost::ChannelInfo> channels;
+         return c.plugin->Enumerate(c.closed, channels);
      },
      TalksFails(1230)},
     {"ZVDS_EnumValidChannels on a number that was never a session",
      [](Context& c) {
-         std::vector<ztest::Channel> channels;
-         return ztest::Enumerate(*c.plugin, kNeverASession, channels);
+         std::vector<zhost::ChannelInfo> channels;
+         return c.plugin->Enumerate(kNeverASession, channels);
      },
      TalksFails(1230)},
     {"ZVDS_EnumValidChannels with a null callback",
@@ -194,7 +194,7 @@ class BadInputTest : public ::testing::TestWithParam<const FamilyProfile*> {};
 
 TEST_P(BadInputTest, EveryRowGivesItsResult) {
     const FamilyProfile& family = *GetParam();
-    ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+    zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
     zsim::Reset();
     ztest::GoodInstrument bench = family.make(false);
     zsim::AddInstrument(family.resource, bench.instrument);

@@ -45,7 +45,7 @@ struct Outcome {
     int32_t result = -1;
     int32_t handle = kUnsetHandle;
     std::vector<CallRecord> transcript;
-    std::vector<ztest::Channel> channels;
+    std::vector<zhost::ChannelInfo> channels;
     std::vector<uint16_t> buffer;
     ztest::GoodInstrument bench;
 };
@@ -145,7 +145,7 @@ struct Step {
 class FaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
     const FamilyProfile& F() const { return *GetParam().family; }
-    ztest::Plugin& P() const { return ztest::FamilyPlugin(F()); }
+    zhost::PluginLibrary& P() const { return ztest::FamilyPlugin(F()); }
 
     void SetUp() override {
         zsim::Reset();
@@ -173,7 +173,7 @@ protected:
                 run.result = P().Open(F().address, &run.handle);
                 break;
             case Export::EnumValidChannels:
-                run.result = ztest::Enumerate(P(), run.handle, run.channels);
+                run.result = P().Enumerate(run.handle, run.channels);
                 break;
             case Export::ReadWaveform:
                 run.buffer.assign(static_cast<size_t>(F().points) + kGuard, ztest::kUntouched);

@@ -16,10 +16,10 @@ using ztest::FamilyProfile;
 
 // All loaded here, in the order of ztest::Profiles(), and unloaded when the object goes.
 struct Loaded {
-    std::vector<std::unique_ptr<ztest::Plugin>> plugins;
+    std::vector<std::unique_ptr<zhost::PluginLibrary>> plugins;
     Loaded() {
         for (const FamilyProfile* family : ztest::Profiles()) {
-            plugins.emplace_back(new ztest::Plugin(family->Path()));
+            plugins.emplace_back(new zhost::PluginLibrary(family->Path()));
         }
     }
 };
@@ -33,7 +33,7 @@ protected:
         }
     }
 
-    static std::vector<uint16_t> Read(ztest::Plugin& plugin, const FamilyProfile& family,
+    static std::vector<uint16_t> Read(zhost::PluginLibrary& plugin, const FamilyProfile& family,
                                       int32_t handle) {
         std::vector<uint16_t> samples(static_cast<size_t>(family.points), 0);
         EXPECT_EQ(plugin.ReadWaveform(handle, family.channel, samples.data(), 0), 0)
@@ -46,7 +46,7 @@ protected:
 // is the one its plug-in identifies an instrument by.
 TEST_F(IsolationTest, EachFamilyDeclaresTheQueryItsPluginIdentifiesBy) {
     for (const FamilyProfile* family : ztest::Profiles()) {
-        ztest::Plugin plugin(family->Path());
+        zhost::PluginLibrary plugin(family->Path());
         zsim::ClearTranscript();
         int32_t handle = 0;
         ASSERT_EQ(plugin.Open(family->address, &handle), 0) << family->Name();
@@ -113,14 +113,14 @@ TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
         }
         SCOPED_TRACE(remembering.Name());
         ++checked;
-        ztest::Plugin& plugin = *loaded.plugins[f];
+        zhost::PluginLibrary& plugin = *loaded.plugins[f];
         // Another model on another address.
         zsim::AddInstrument(remembered->otherResource, remembered->makeOther());
         for (const char* address : {remembering.address, remembered->otherAddress}) {
             int32_t handle = 0;
             ASSERT_EQ(plugin.Open(address, &handle), 0);
-            std::vector<ztest::Channel> before;
-            ASSERT_EQ(ztest::Enumerate(plugin, handle, before), 0);
+            std::vector<zhost::ChannelInfo> before;
+            ASSERT_EQ(plugin.Enumerate(handle, before), 0);
 
             // Every other plug-in opens, enumerates and reads its own instrument,
             // and tries this one too (which it refuses).
@@ -129,11 +129,11 @@ TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
                     continue;
                 }
                 const FamilyProfile& family = *ztest::Profiles()[i];
-                ztest::Plugin& other = *loaded.plugins[i];
+                zhost::PluginLibrary& other = *loaded.plugins[i];
                 int32_t own = 0;
                 ASSERT_EQ(other.Open(family.address, &own), 0);
-                std::vector<ztest::Channel> channels;
-                EXPECT_EQ(ztest::Enumerate(other, own, channels), 0);
+                std::vector<zhost::ChannelInfo> channels;
+                EXPECT_EQ(other.Enumerate(own, channels), 0);
                 Read(other, family, own);
                 other.Close(own);
                 int32_t stranger = 0;
@@ -141,8 +141,8 @@ TEST_F(IsolationTest, ThePluginsRememberedModelIsItsAlone) {
                 other.Close(stranger);
             }
 
-            std::vector<ztest::Channel> after;
-            ASSERT_EQ(ztest::Enumerate(plugin, handle, after), 0);
+            std::vector<zhost::ChannelInfo> after;
+            ASSERT_EQ(plugin.Enumerate(handle, after), 0);
             EXPECT_EQ(after, before) << address;
             EXPECT_EQ(after.size(), address == std::string(remembering.address)
                                         ? remembered->channels
@@ -163,11 +163,11 @@ TEST_F(IsolationTest, UnloadedAndLoadedAgainEachPluginStartsAfreshAndWorks) {
             ASSERT_FALSE(zhost::IsLoaded(family.Path())) << "still loaded before round " << round;
             const int managers = zsim::DefaultRMOpenCount();
             {
-                ztest::Plugin plugin(family.Path());
+                zhost::PluginLibrary plugin(family.Path());
                 if (family.rememberedModel != nullptr) {
                     // Fresh state: before any open the list of no model yet.
-                    std::vector<ztest::Channel> channels;
-                    EXPECT_EQ(ztest::Enumerate(plugin, 0, channels), 0);
+                    std::vector<zhost::ChannelInfo> channels;
+                    EXPECT_EQ(plugin.Enumerate(0, channels), 0);
                     EXPECT_EQ(channels.size(), family.rememberedModel->freshChannels);
                 }
                 int32_t handle = 0;

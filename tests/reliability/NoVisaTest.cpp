@@ -15,7 +15,7 @@ class NoVisaTest : public ::testing::TestWithParam<const FamilyProfile*> {};
 
 TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
     const FamilyProfile& family = *GetParam();
-    ztest::Plugin plugin(family.Path());
+    zhost::PluginLibrary plugin(family.Path());
     // The first channel of the family's instrument on the bench.
     const char* channel = family.bench.at(0).channels.at(0).c_str();
     for (int round = 0; round < 2; ++round) {  // a later open looks for the library again
@@ -29,12 +29,12 @@ TEST_P(NoVisaTest, EveryOpenIs1220AndNothingCrashes) {
     EXPECT_EQ(plugin.ReadWaveform(5, channel, samples.data(), 0), 1230);
     EXPECT_EQ(samples, std::vector<uint16_t>(1024, ztest::kUntouched));
     EXPECT_EQ(plugin.ReadWaveform(0, channel, samples.data(), 0), 1232);
-    std::vector<ztest::Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(plugin, 5, channels), family.channelsFromInstrument ? 1230 : 0);
+    std::vector<zhost::ChannelInfo> channels;
+    EXPECT_EQ(plugin.Enumerate(5, channels), family.channelsFromInstrument ? 1230 : 0);
     EXPECT_EQ(plugin.Close(5), 0);
     EXPECT_EQ(plugin.Close(0), 0);
     EXPECT_EQ(plugin.HasLongData(0), 0);
-    EXPECT_EQ(plugin.Message(1220, "DEV1"), "Unable to open instrument in device DEV1.");
+    EXPECT_EQ(plugin.Text(1220, "DEV1"), "Unable to open instrument in device DEV1.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, NoVisaTest, ::testing::ValuesIn(ztest::Profiles()),

@@ -67,7 +67,7 @@ struct Dialogue {
     int32_t result[kSteps] = {kNotReached, kNotReached, kNotReached};
     size_t startsAt[kSteps] = {0, 0, 0};  // where each export's calls begin in the transcript
     int32_t handle = kUnsetHandle;
-    std::vector<ztest::Channel> channels;
+    std::vector<zhost::ChannelInfo> channels;
     std::vector<uint16_t> buffer;
     ViAttrState endInBefore = 0;  // END_IN as the waveform read found it
     std::vector<CallRecord> transcript;
@@ -99,7 +99,7 @@ struct Step {
 class SerialFaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
     const FamilyProfile& F() const { return *GetParam().family; }
-    ztest::Plugin& P() const { return ztest::FamilyPlugin(F()); }
+    zhost::PluginLibrary& P() const { return ztest::FamilyPlugin(F()); }
 
     void SetUp() override {
         // The plug-in's resource manager, and what it remembers of the model,
@@ -142,7 +142,7 @@ protected:
         run.result[kOpen] = P().Open(kAddress, &run.handle);
         if (run.result[kOpen] == 0) {
             run.startsAt[kEnumerate] = zsim::Transcript().size();
-            run.result[kEnumerate] = ztest::Enumerate(P(), run.handle, run.channels);
+            run.result[kEnumerate] = P().Enumerate(run.handle, run.channels);
         }
         if (run.result[kEnumerate] == 0) {
             EndIn(run.handle, run.endInBefore);

@@ -6,21 +6,21 @@
 
 #include "Faults.h"
 #include "InstrumentFixture.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SimFixture.h"
 #include "models/Rhx6000.h"
 
 namespace {
 
+using zhost::ChannelInfo;
 using zsim::Call;
 using zsim::Rhx6000;
-using ztest::Channel;
 
 constexpr size_t kPoints = 1024;
 using ztest::kUntouched;
 
-std::vector<Channel> Names(std::initializer_list<const char*> inputs) {
-    std::vector<Channel> names;
+std::vector<ChannelInfo> Names(std::initializer_list<const char*> inputs) {
+    std::vector<ChannelInfo> names;
     for (const char* input : inputs) {
         names.push_back({input, 1024});
     }
@@ -33,8 +33,8 @@ std::vector<Channel> Names(std::initializer_list<const char*> inputs) {
 // Room beyond the record to see stray writes.
 class Rhx6000Test : public ztest::InstrumentTest<Rhx6000Test, Rhx6000, kPoints + 16> {
 public:
-    static ztest::Plugin& P() {
-        static ztest::Plugin plugin(DSO_RHX6000_PATH);
+    static zhost::PluginLibrary& P() {
+        static zhost::PluginLibrary plugin(DSO_RHX6000_PATH);
         return plugin;
     }
 
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Rhx6000IdentifyTest,
 
 struct ModeCase {
     const char* vmode;
-    std::vector<Channel> names;
+    std::vector<ChannelInfo> names;
 };
 
 TEST_F(Rhx6000Test, VerticalModeChoosesTheChannels) {
@@ -84,8 +84,8 @@ TEST_F(Rhx6000Test, VerticalModeChoosesTheChannels) {
     };
     for (const ModeCase& c : cases) {
         scope_->SetVerticalMode(c.vmode);
-        std::vector<Channel> channels;
-        EXPECT_EQ(ztest::Enumerate(P(), handle_, channels), 0) << c.vmode;
+        std::vector<ChannelInfo> channels;
+        EXPECT_EQ(P().Enumerate(handle_, channels), 0) << c.vmode;
         EXPECT_EQ(channels, c.names) << c.vmode;
         EXPECT_EQ(scope_->Commands().back(), "VMODE?");
     }
@@ -103,8 +103,8 @@ TEST_F(Rhx6000Test, EnumerationStopsWhenTheHostSaysSo) {
                  {"CH1", 21, "REF20"}};
     for (const auto& c : cases) {
         scope_->SetVerticalMode(c.vmode);
-        std::vector<Channel> channels;
-        EXPECT_EQ(ztest::Enumerate(P(), handle_, channels, c.stopAfter), 0);
+        std::vector<ChannelInfo> channels;
+        EXPECT_EQ(P().Enumerate(handle_, channels, c.stopAfter), 0);
         ASSERT_EQ(channels.size(), static_cast<size_t>(c.stopAfter)) << c.vmode;
         EXPECT_EQ(channels.back().name, c.last);
     }
@@ -112,8 +112,8 @@ TEST_F(Rhx6000Test, EnumerationStopsWhenTheHostSaysSo) {
 
 TEST_F(Rhx6000Test, EnumerationReadFailureIsReported) {
     zsim::ArmFault(ztest::ReplyFault("VMODE?", zsim::FaultKind::Status));
-    std::vector<Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle_, channels), 1231);
+    std::vector<ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle_, channels), 1231);
     EXPECT_TRUE(channels.empty());
 }
 
@@ -252,29 +252,29 @@ TEST_F(Rhx6000Test, UnknownChannelIsSentAllTheSame) {
 
 TEST_F(Rhx6000Test, HandleZeroIs1232) {
     EXPECT_EQ(P().ReadWaveform(0, "CH1", samples_, 0), 1232);
-    std::vector<Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), 0, channels), 1232);
+    std::vector<ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(0, channels), 1232);
     EXPECT_TRUE(Untouched());
 }
 
 TEST_F(Rhx6000Test, MessagesHaveNo1304) {
-    EXPECT_EQ(P().Message(1304), "");
-    EXPECT_EQ(P().Message(1301, "GPIB0::7"), "Not in STORAGE mode in device GPIB0::7.");
-    EXPECT_EQ(P().Message(1236, "X"), "Error interpreting instrument response in device X.");
+    EXPECT_EQ(P().Text(1304, "DEV1"), "");
+    EXPECT_EQ(P().Text(1301, "GPIB0::7"), "Not in STORAGE mode in device GPIB0::7.");
+    EXPECT_EQ(P().Text(1236, "X"), "Error interpreting instrument response in device X.");
 }
 
 TEST_F(Rhx6000Test, OpenEnumerateReadCloseOnAnotherInstrument) {
     auto scope = std::make_shared<Rhx6000>();
     scope->SetVerticalMode("CH1");
     zsim::AddInstrument("GPIB0::12", scope);
-    ztest::Plugin& plugin = P();
+    zhost::PluginLibrary& plugin = P();
     int32_t handle = 0;
     ASSERT_EQ(plugin.Open("GPIB0::12::INSTR", &handle), 0);
-    std::vector<Channel> channels;
-    ASSERT_EQ(ztest::Enumerate(plugin, handle, channels), 0);
+    std::vector<ChannelInfo> channels;
+    ASSERT_EQ(plugin.Enumerate(handle, channels), 0);
     ASSERT_EQ(channels.size(), 21u);
     uint16_t samples[kPoints];
-    for (const Channel& channel : channels) {
+    for (const ChannelInfo& channel : channels) {
         ASSERT_EQ(plugin.ReadWaveform(handle, channel.name.c_str(), samples, 0), 0);
         const std::vector<int32_t> points = Rhx6000::DefaultRecord(channel.name);
         EXPECT_EQ(samples[0], points[0] * 16) << channel.name;

@@ -95,9 +95,9 @@ TEST_P(ScanTest, OffersWhatIsOnInTableOrder) {
     if (c.timeoutAt != nullptr) {
         zsim::ArmFault(ztest::ReplyFault(c.timeoutAt, zsim::FaultKind::Status));
     }
-    std::vector<ztest::Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle_, channels, c.stopAfter), c.result);
-    std::vector<ztest::Channel> expected;
+    std::vector<zhost::ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle_, channels, c.stopAfter), c.result);
+    std::vector<zhost::ChannelInfo> expected;
     for (const std::string& name : c.offered) {
         expected.push_back({name, 1024});
     }
@@ -118,21 +118,21 @@ TEST_F(ChannelReplyTest, OnlyAnUpperCaseOnAnywhereInTheReplyCounts) {
     zsim::ArmFault(ztest::ReplacedReply("CH3?", "CH3 MONITOR\n"));  // "ON" inside a word
     zsim::ArmFault(ztest::ReplacedReply("CH4?", "CH4 on\n"));
     zsim::ArmFault(ztest::ReplacedReply("REF1?", "ON"));
-    std::vector<ztest::Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
-    EXPECT_EQ(channels, (std::vector<ztest::Channel>{{"CH3", 1024}, {"REF1", 1024}}));
+    std::vector<zhost::ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle_, channels), 0);
+    EXPECT_EQ(channels, (std::vector<zhost::ChannelInfo>{{"CH3", 1024}, {"REF1", 1024}}));
 }
 
 TEST_F(ChannelReplyTest, EveryScanAsksAfresh) {
     Place(Family::Rvt8800);
     OpenScope();
-    std::vector<ztest::Channel> channels;
-    ASSERT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
-    EXPECT_EQ(channels, (std::vector<ztest::Channel>{{"CH1", 1024}}));
+    std::vector<zhost::ChannelInfo> channels;
+    ASSERT_EQ(P().Enumerate(handle_, channels), 0);
+    EXPECT_EQ(channels, (std::vector<zhost::ChannelInfo>{{"CH1", 1024}}));
     scope_->SetChannelOn("CH1", false);
     scope_->SetChannelOn("MEM2", true);
-    ASSERT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
-    EXPECT_EQ(channels, (std::vector<ztest::Channel>{{"MEM2", 1024}}));
+    ASSERT_EQ(P().Enumerate(handle_, channels), 0);
+    EXPECT_EQ(channels, (std::vector<zhost::ChannelInfo>{{"MEM2", 1024}}));
 }
 
 }  // namespace

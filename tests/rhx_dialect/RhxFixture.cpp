@@ -6,9 +6,9 @@ const char* FamilyName(Family family) {
     return family == Family::Rhx4402 ? "Rhx4402" : "Rvt8800";
 }
 
-ztest::Plugin& PluginOf(Family family) {
-    static ztest::Plugin rhx(DSO_RHX4402_PATH);
-    static ztest::Plugin rvt(DSO_RVT8800_PATH);
+zhost::PluginLibrary& PluginOf(Family family) {
+    static zhost::PluginLibrary rhx(DSO_RHX4402_PATH);
+    static zhost::PluginLibrary rvt(DSO_RVT8800_PATH);
     return family == Family::Rhx4402 ? rhx : rvt;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SimFixture.h"
 #include "models/Rhx4402.h"
 #include "models/Rvt8800.h"
@@ -16,7 +16,7 @@ namespace rhxtest {
 enum class Family { Rhx4402, Rvt8800 };
 
 const char* FamilyName(Family family);
-ztest::Plugin& PluginOf(Family family);
+zhost::PluginLibrary& PluginOf(Family family);
 std::shared_ptr<zsim::RhxDialectInstrument> MakeScope(Family family);
 
 class RhxTest : public ztest::SimTest {
@@ -28,7 +28,7 @@ protected:
     void OpenScope();
     void TearDown() override;
 
-    ztest::Plugin& P() const { return PluginOf(family_); }
+    zhost::PluginLibrary& P() const { return PluginOf(family_); }
     // Every command written, failed writes included.
     static std::vector<std::string> Commands();
 

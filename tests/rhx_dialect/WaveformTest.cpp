@@ -276,10 +276,10 @@ TEST_F(WaveformTest, FullSessionAgainstEachInstrument) {
             scope_->SetChannelOn(name, true);
         }
         ASSERT_EQ(P().Open("DEV7", &handle_), 0);
-        std::vector<ztest::Channel> channels;
-        ASSERT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
+        std::vector<zhost::ChannelInfo> channels;
+        ASSERT_EQ(P().Enumerate(handle_, channels), 0);
         ASSERT_EQ(channels.size(), c.on.size());
-        for (const ztest::Channel& channel : channels) {
+        for (const zhost::ChannelInfo& channel : channels) {
             std::fill(std::begin(samples_), std::end(samples_), kUntouched);
             ASSERT_EQ(Read(channel.name.c_str()), 0) << channel.name;
             EXPECT_EQ(samples_[1], c.sample1);
@@ -293,10 +293,10 @@ TEST_F(WaveformTest, FullSessionAgainstEachInstrument) {
 
 TEST_F(WaveformTest, MessagesOfTheDialect) {
     for (Family family : {Family::Rhx4402, Family::Rvt8800}) {
-        EXPECT_EQ(PluginOf(family).Message(1236),
+        EXPECT_EQ(PluginOf(family).Text(1236, "DEV1"),
                   "Error interpreting instrument response in device DEV1.");
-        EXPECT_EQ(PluginOf(family).Message(1301), "Not in STORAGE mode in device DEV1.");
-        EXPECT_EQ(PluginOf(family).Message(1304), "");
+        EXPECT_EQ(PluginOf(family).Text(1301, "DEV1"), "Not in STORAGE mode in device DEV1.");
+        EXPECT_EQ(PluginOf(family).Text(1304, "DEV1"), "");
     }
 }
 

@@ -26,7 +26,7 @@ protected:
     // The samples the plug-in reads from the same instrument on GPIB.
     std::vector<uint16_t> GpibSamples(const FamilyProfile& family) {
         zsim::AddInstrument(family.resource, family.make(false).instrument);
-        ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+        zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
         int32_t handle = 0;
         EXPECT_EQ(plugin.Open(family.address, &handle), 0);
         std::vector<uint16_t> samples(static_cast<size_t>(family.points), kUntouched);
@@ -57,7 +57,7 @@ TEST_F(SerialPluginTest, WholeWaveformsInARowWithEveryTerminatorAndNoTimeOut) {
             SCOPED_TRACE(std::string(family.Name()) + ", " + zsim::TerminatorName(terminator));
             zsim::Reset();
             zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
-            ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+            zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
             int32_t handle = 0;
             ASSERT_EQ(plugin.Open("COM3", &handle), 0);
             std::vector<uint16_t> samples;
@@ -83,25 +83,25 @@ TEST_F(SerialPluginTest, WhatFollowsAWaveformReadGetsItsOwnReply) {
     struct Next {
         const char* what;
         // Returns the export's result; may change the handle to read on.
-        int32_t (*run)(ztest::Plugin& plugin, int32_t& handle);
+        int32_t (*run)(zhost::PluginLibrary& plugin, int32_t& handle);
     };
     const Next kNext[] = {
         {"identification on a second handle",
-         [](ztest::Plugin& plugin, int32_t&) {
+         [](zhost::PluginLibrary& plugin, int32_t&) {
              int32_t second = 0;
              const int32_t result = plugin.Open("COM3", &second);
              plugin.Close(second);
              return result;
          }},
         {"close, then open again",
-         [](ztest::Plugin& plugin, int32_t& handle) {
+         [](zhost::PluginLibrary& plugin, int32_t& handle) {
              plugin.Close(handle);
              return plugin.Open("COM3", &handle);
          }},
         {"channel list on the same handle",
-         [](ztest::Plugin& plugin, int32_t& handle) {
-             std::vector<ztest::Channel> channels;
-             const int32_t result = ztest::Enumerate(plugin, handle, channels);
+         [](zhost::PluginLibrary& plugin, int32_t& handle) {
+             std::vector<zhost::ChannelInfo> channels;
+             const int32_t result = plugin.Enumerate(handle, channels);
              return channels.empty() ? -1 : result;
          }},
     };
@@ -115,7 +115,7 @@ TEST_F(SerialPluginTest, WhatFollowsAWaveformReadGetsItsOwnReply) {
                 zsim::Reset();
                 // Paused already, so that the plug-in sends nothing after the block.
                 zsim::AddSerialInstrument("ASRL3", family.make(true).instrument, terminator);
-                ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+                zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
                 int32_t handle = 0;
                 ASSERT_EQ(plugin.Open("COM3", &handle), 0);
                 std::vector<uint16_t> samples;
@@ -138,7 +138,7 @@ TEST_F(SerialPluginTest, TheBlocksHoldLineFeedsCarriageReturnsAndHashes) {
         const FamilyProfile& family = *each;
         SCOPED_TRACE(family.Name());
         zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, Terminator::Lf);
-        ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+        zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
         int32_t handle = 0;
         ASSERT_EQ(plugin.Open("COM3", &handle), 0);
         zsim::ClearTranscript();
@@ -166,7 +166,7 @@ TEST_F(SerialPluginTest, ABlockCutShortLeavesTheSamplesAndTheNextReadIsGood) {
             SCOPED_TRACE(std::string(family.Name()) + ", " + zsim::TerminatorName(terminator));
             zsim::Reset();
             zsim::AddSerialInstrument("ASRL3", family.make(false).instrument, terminator);
-            ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+            zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
             int32_t handle = 0;
             ASSERT_EQ(plugin.Open("COM3", &handle), 0);
             zsim::Fault cut;

@@ -43,11 +43,11 @@ const char* FamilyProfile::Path() const {
     return FamilyPluginPath(shortName);
 }
 
-Plugin& FamilyPlugin(const FamilyProfile& profile) {
-    static std::map<std::string, std::unique_ptr<Plugin>> loaded;
-    std::unique_ptr<Plugin>& plugin = loaded[profile.shortName];
+zhost::PluginLibrary& FamilyPlugin(const FamilyProfile& profile) {
+    static std::map<std::string, std::unique_ptr<zhost::PluginLibrary>> loaded;
+    std::unique_ptr<zhost::PluginLibrary>& plugin = loaded[profile.shortName];
     if (!plugin) {
-        plugin.reset(new Plugin(profile.Path()));
+        plugin.reset(new zhost::PluginLibrary(profile.Path()));
     }
     return *plugin;
 }

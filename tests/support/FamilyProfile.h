@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "ZvdsFamilies.h"
 
 namespace zsim {
@@ -265,7 +265,7 @@ inline std::string ProfileParamName(const ::testing::TestParamInfo<const FamilyP
 const char* FamilyPluginPath(const std::string& shortName);
 
 // The plug-in of a family, loaded once for the process.
-Plugin& FamilyPlugin(const FamilyProfile& profile);
+zhost::PluginLibrary& FamilyPlugin(const FamilyProfile& profile);
 
 }  // namespace ztest
 

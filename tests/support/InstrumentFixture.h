@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SimFixture.h"
 #include "Untouched.h"
 
 namespace ztest {
 
-// Derived supplies `static Plugin& P()`; Model is the simulated instrument,
+// Derived supplies `static zhost::PluginLibrary& P()`; Model is the simulated instrument,
 // put at `resource` and opened as `address`. Samples is the host buffer's
 // size, which may be larger than the plug-in's point count.
 template <class Derived, class Model, size_t Samples>

@@ -5,7 +5,7 @@
 
 #include "Faults.h"
 #include "InstrumentFixture.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "SimFixture.h"
 #include "models/Tds300.h"
 
@@ -14,9 +14,9 @@ extern "C" ViStatus viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState va
 
 namespace {
 
+using zhost::ChannelInfo;
 using zsim::Call;
 using zsim::Tds300;
-using ztest::Channel;
 
 constexpr size_t kPoints = 1000;
 using ztest::kUntouched;
@@ -24,8 +24,8 @@ using ztest::kUntouched;
 // The host's buffer is larger than the curve.
 class Tds300Test : public ztest::InstrumentTest<Tds300Test, Tds300, 1024> {
 public:
-    static ztest::Plugin& P() {
-        static ztest::Plugin plugin(DSO_TDS300_PATH);
+    static zhost::PluginLibrary& P() {
+        static zhost::PluginLibrary plugin(DSO_TDS300_PATH);
         return plugin;
     }
 
@@ -50,8 +50,8 @@ TEST_P(Tds300IdentifyTest, NeedsTektronixAndTheSeries) {
     EXPECT_FALSE(scope_->State().headers);
     // A refused instrument keeps its open session and still lists the traces.
     EXPECT_TRUE(zsim::IsOpen(static_cast<ViSession>(handle)));
-    std::vector<Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle, channels), 0);
+    std::vector<ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle, channels), 0);
     EXPECT_EQ(channels.size(), 5u);
     EXPECT_EQ(P().Close(handle), 0);
 }
@@ -89,14 +89,14 @@ TEST_F(Tds300Test, IdentificationStopsAtTheFirstFailure) {
 }
 
 TEST_F(Tds300Test, FiveTracesWithoutAskingTheInstrument) {
-    std::vector<Channel> channels;
-    EXPECT_EQ(ztest::Enumerate(P(), handle_, channels), 0);
+    std::vector<ChannelInfo> channels;
+    EXPECT_EQ(P().Enumerate(handle_, channels), 0);
     EXPECT_EQ(channels,
-              (std::vector<Channel>{
+              (std::vector<ChannelInfo>{
                   {"CH1", 1000}, {"CH2", 1000}, {"MATH1", 1000}, {"REF1", 1000}, {"REF2", 1000}}));
     EXPECT_TRUE(zsim::Writes().empty());
-    EXPECT_EQ(ztest::Enumerate(P(), handle_, channels, 2), 0);
-    EXPECT_EQ(channels, (std::vector<Channel>{{"CH1", 1000}, {"CH2", 1000}}));
+    EXPECT_EQ(P().Enumerate(handle_, channels, 2), 0);
+    EXPECT_EQ(channels, (std::vector<ChannelInfo>{{"CH1", 1000}, {"CH2", 1000}}));
 }
 
 TEST_F(Tds300Test, ReadSetsTheTransferUpAndCopiesThePoints) {
@@ -252,9 +252,9 @@ TEST_F(Tds300Test, OpenEnumerateReadCloseOnA350) {
     zsim::AddInstrument("GPIB0::3", scope);
     int32_t handle = 0;
     ASSERT_EQ(P().Open("GPIB0::3::INSTR", &handle), 0);
-    std::vector<Channel> channels;
-    ASSERT_EQ(ztest::Enumerate(P(), handle, channels), 0);
-    for (const Channel& channel : channels) {
+    std::vector<ChannelInfo> channels;
+    ASSERT_EQ(P().Enumerate(handle, channels), 0);
+    for (const ChannelInfo& channel : channels) {
         ASSERT_EQ(P().ReadWaveform(handle, channel.name.c_str(), samples_, 0), 0);
         const std::vector<int32_t> points =
             Tds300::DefaultRecord(channel.name == "MATH1" ? "MATH" : channel.name);

@@ -14,7 +14,7 @@
 #include "Control.h"
 #include "DemoBench.h"
 #include "FamilyProfile.h"
-#include "PluginLoader.h"
+#include "PluginLibrary.h"
 #include "ScaleReader.h"
 #include "SimFixture.h"
 #include "Waveforms.h"
@@ -68,7 +68,7 @@ protected:
     zvds_tool::ChannelVolts ReadVolts(const FamilyProfile& family, const zsim::DemoRow& row,
                                       const std::string& channel, zvds_tool::ScaleReader& reader,
                                       std::vector<uint16_t>& samples, int32_t& handle) {
-        const ztest::Plugin& plugin = ztest::FamilyPlugin(family);
+        const zhost::PluginLibrary& plugin = ztest::FamilyPlugin(family);
         if (handle == 0) {
             EXPECT_EQ(plugin.Open(row.address.c_str(), &handle), 0) << row.address;
         }

@@ -10,49 +10,64 @@
 #endif
 
 #include <climits>
+#include <stdexcept>
 
 namespace zhost {
 
 namespace {
 
 thread_local std::vector<ChannelInfo>* t_collecting = nullptr;
+thread_local int t_stopAfter = 0;
 
 int32_t ZVDS_STDCALL CollectChannel(const char* name, int32_t points) {
     t_collecting->push_back(ChannelInfo{name ? name : "", points});
-    return 1;
+    return (t_stopAfter > 0 && static_cast<int>(t_collecting->size()) >= t_stopAfter) ? 0 : 1;
 }
 
 }  // namespace
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string& error) {
-    void* library = OpenLibrary(path, false);
-    if (library == nullptr) {
-        error = "cannot load " + path + ": " + LastLoadError();
-        return nullptr;
-    }
     std::unique_ptr<PluginLibrary> plugin(new PluginLibrary);
-    plugin->m_library = library;
-    plugin->m_path = path;
+    return plugin->Bind(path, error) ? std::move(plugin) : nullptr;
+}
+
+PluginLibrary::PluginLibrary(const std::string& path) {
+    std::string error;
+    if (!Bind(path, error)) {
+        if (m_library != nullptr) {
+            CloseLibrary(m_library);
+        }
+        throw std::runtime_error(error);
+    }
+}
+
+bool PluginLibrary::Bind(const std::string& path, std::string& error) {
+    m_path = path;
+    m_library = OpenLibrary(path, false);
+    if (m_library == nullptr) {
+        error = "cannot load " + path + ": " + LastLoadError();
+        return false;
+    }
     bool complete = true;
     auto take = [&](const char* name, auto& out) {
-        out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(FindSymbol(library, name));
+        out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(FindSymbol(m_library, name));
         if (out == nullptr) {
             complete = false;
         }
     };
-    take("ZVDS_Open", plugin->Open);
-    take("ZVDS_Close", plugin->Close);
-    take("ZVDS_EnumValidChannels", plugin->EnumValidChannels);
-    take("ZVDS_ReadWaveform", plugin->ReadWaveform);
-    take("ZVDS_HasLongData", plugin->HasLongData);
-    take("ZVDS_GetErrMessage", plugin->GetErrMessage);
-    take("DllRegisterServer", plugin->RegisterServer);
-    take("DllUnregisterServer", plugin->UnregisterServer);
+    take("ZVDS_Open", Open);
+    take("ZVDS_Close", Close);
+    take("ZVDS_EnumValidChannels", EnumValidChannels);
+    take("ZVDS_ReadWaveform", ReadWaveform);
+    take("ZVDS_HasLongData", HasLongData);
+    take("ZVDS_GetErrMessage", GetErrMessage);
+    take("DllRegisterServer", RegisterServer);
+    take("DllUnregisterServer", UnregisterServer);
     if (!complete) {
         error = path + " is not a waveform-source plug-in (exports missing)";
-        return nullptr;
+        return false;
     }
-    return plugin;
+    return true;
 }
 
 PluginLibrary::~PluginLibrary() {
@@ -61,21 +76,36 @@ PluginLibrary::~PluginLibrary() {
     }
 }
 
-std::string PluginLibrary::Message(int32_t number, const std::string& device) const {
+std::string PluginLibrary::Text(int32_t number, const std::string& device) const {
+    // The longest text the exports give is 1023 characters and its NUL.
     char text[1024];
     const int32_t n = GetErrMessage(device.c_str(), number, text, 0);
-    if (n <= 0) {
-        return "message " + std::to_string(number);
-    }
-    return std::string(text, static_cast<size_t>(n));
+    return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
+std::string PluginLibrary::Message(int32_t number, const std::string& device) const {
+    const std::string text = Text(number, device);
+    return text.empty() ? "message " + std::to_string(number) : text;
+}
+
+int32_t PluginLibrary::Enumerate(int32_t handle, std::vector<ChannelInfo>& out,
+                                 int stopAfter) const {
+    out.clear();
+    t_collecting = &out;
+    t_stopAfter = stopAfter;
+    const int32_t result = EnumValidChannels(handle, CollectChannel);
+    t_collecting = nullptr;
+    return result;
 }
 
 std::vector<ChannelInfo> PluginLibrary::Channels(int32_t handle, int32_t& result) const {
     std::vector<ChannelInfo> channels;
-    t_collecting = &channels;
-    result = EnumValidChannels(handle, CollectChannel);
-    t_collecting = nullptr;
+    result = Enumerate(handle, channels);
     return channels;
+}
+
+void* PluginLibrary::Symbol(const char* name) const {
+    return FindSymbol(m_library, name);
 }
 
 std::string ProgramDirectory() {
