@@ -1,6 +1,10 @@
 // zvds doctor through the command line: the VISA library, the store, the plug-ins.
+#include <filesystem>
+#include <fstream>
+
 #include "FamilyProfile.h"
-#include "ToolRun.h"
+#include "Process.h"
+#include "ToolFixture.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -10,10 +14,10 @@
 
 namespace {
 
-using ztest::LinesWith;
-using ztest::ToolResult;
+using ztool::LinesWith;
+using ztool::Result;
 
-class Doctor : public ztest::ToolTest {};
+class Doctor : public ztool::ZvdsTool {};
 
 #if defined(_WIN32)
 const char kSimulatorFile[] = "VISA32.dll";
@@ -22,7 +26,7 @@ const char kSimulatorFile[] = "libzvds_visa_sim.so";
 #endif
 
 TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
-    const ToolResult r = Run({"doctor", "--sim"});
+    const Result r = Run({"doctor", "--sim"});
     const auto visa = LinesWith(r.out, "VISA library (--visa sim): ");
     ASSERT_EQ(visa.size(), 1u) << r.out;
     EXPECT_NE(visa[0].find(kSimulatorFile), std::string::npos) << visa[0];
@@ -50,7 +54,7 @@ TEST_F(Doctor, ReportsTheSimulatorTheStoreAndEveryPlugin) {
 TEST_F(Doctor, ReportsRegisteredPlugins) {
     const char* path = ztest::Profiles().at(0)->Path();
     ASSERT_EQ(Run({"register", path}).status, 0);
-    const ToolResult r = Run({"doctor", "--sim"});
+    const Result r = Run({"doctor", "--sim"});
     EXPECT_EQ(r.status, 0) << r.out;
     const size_t at = r.out.find("registered plug-ins");
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -73,7 +77,7 @@ TEST_F(Doctor, NamesTheVendorLibrariesTriedWhenThereIsNone) {
     if (!VendorLibrary().empty()) {
         GTEST_SKIP() << "this machine has a VISA library: " << VendorLibrary();
     }
-    const ToolResult r = Run({"doctor", "--visa", "vendor"});
+    const Result r = Run({"doctor", "--visa", "vendor"});
     EXPECT_EQ(r.status, 1);
     std::string tried =
         "VISA library (--visa vendor): none; no vendor VISA library is installed\n    tried";
@@ -90,7 +94,7 @@ TEST_F(Doctor, ChoosesPyvisaWithoutAVendorLibraryAndSaysWhy) {
         GTEST_SKIP() << "this machine has a VISA library: " << VendorLibrary();
     }
     for (const char* choice : {"auto", "pyvisa"}) {
-        const ToolResult r = Run({"doctor", "--visa", choice});
+        const Result r = Run({"doctor", "--visa", choice});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         const auto visa = LinesWith(r.out, std::string("VISA library (--visa ") + choice + "): ");
         ASSERT_EQ(visa.size(), 1u) << r.out;
@@ -104,7 +108,7 @@ TEST_F(Doctor, ChoosesPyvisaWithoutAVendorLibraryAndSaysWhy) {
 #endif
 
 TEST_F(Doctor, TheSimulatorExcludesAnotherChoice) {
-    const ToolResult r = Run({"doctor", "--sim", "--visa", "vendor"});
+    const Result r = Run({"doctor", "--sim", "--visa", "vendor"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("excludes"), std::string::npos) << r.err;
     EXPECT_EQ(Run({"doctor", "--visa", "nivisa"}).status, 2);
@@ -118,7 +122,7 @@ TEST_F(Doctor, StoreThatCannotBeWrittenAndPluginThatDoesNotLoad) {
            "[HKEY_LOCAL_MACHINE\\Software\\Morvane\\Lumetra\\1.0\\Vesk\\Scopes\\Gone]\n"
            "\"DllPath\"=\""
         << dir_ << "/gone.so\"\n";
-    ToolResult r = Run({"doctor", "--sim"});
+    Result r = Run({"doctor", "--sim"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("  Gone  " + dir_ + "/gone.so\n    does not load: "), std::string::npos)
         << r.out;

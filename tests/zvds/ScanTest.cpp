@@ -6,16 +6,17 @@
 
 #include "DemoBench.h"
 #include "FamilyProfile.h"
+#include "Process.h"
 #include "TextCase.h"
-#include "ToolRun.h"
+#include "ToolFixture.h"
 
 namespace {
 
 using ztest::FirstBench;
-using ztest::LinesWith;
-using ztest::ToolResult;
+using ztool::LinesWith;
+using ztool::Result;
 
-class Scan : public ztest::ToolTest {};
+class Scan : public ztool::ZvdsTool {};
 
 using ztest::FamilyProfile;
 
@@ -56,7 +57,7 @@ std::string Escaped(const std::string& text) {
 }
 
 TEST_F(Scan, FindsEveryBenchInstrumentWithItsPlugin) {
-    const ToolResult r = Run({"scan", "--sim"});
+    const Result r = Run({"scan", "--sim"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const BenchRow& row : Bench()) {
         // One line per resource: no other plug-in claims the instrument.
@@ -86,7 +87,7 @@ TEST_F(Scan, GivenAddressesAreTriedAsTheyAre) {
     const std::string firstResource = FirstBench(0).resource;
     const std::string secondResource = FirstBench(1).resource;
     const std::string lower = ztest::Lower(secondResource);
-    const ToolResult r = Run({"scan", "--sim", "--json", FirstBench(0).address, lower, "DEV9"});
+    const Result r = Run({"scan", "--sim", "--json", FirstBench(0).address, lower, "DEV9"});
     // DEV9 has no instrument: nothing identifies it, which is a failure.
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("no plug-in identifies the instrument at DEV9"), std::string::npos)
@@ -128,17 +129,18 @@ TEST_F(Scan, WithoutAnyPluginSaysSoAndFails) {
     const std::string out = dir_ + "/out", err = dir_ + "/err";
     const int status = ztest::RunProgram(alone + "/zvds", {"scan", "DEV1"}, out, err);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(ztest::FileText(err).find("zvds: no plug-in to try: none found in " + alone),
-              std::string::npos)
-        << ztest::FileText(err);
-    EXPECT_EQ(ztest::FileText(out), "");
+    EXPECT_NE(
+        ztool::Lines(ztool::ReadFile(err)).find("zvds: no plug-in to try: none found in " + alone),
+        std::string::npos)
+        << ztool::Lines(ztool::ReadFile(err));
+    EXPECT_EQ(ztool::Lines(ztool::ReadFile(out)), "");
 }
 
 // Linux: the registry store is the test's own; Windows has one registry.
 TEST_F(Scan, RegisteredPluginIsTriedOnceUnderItsFile) {
     const FamilyProfile& family = *ztest::Profiles().at(0);
     ASSERT_EQ(Run({"register", family.Path()}).status, 0);
-    const ToolResult r = Run({"scan", "--sim", FirstBench(0).address});
+    const Result r = Run({"scan", "--sim", FirstBench(0).address});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(LinesWith(r.out, FirstBench(0).address).size(), 1u) << r.out;
 }
@@ -148,10 +150,10 @@ TEST_F(Scan, TraceShowsTheIdentificationQueryAndItsReply) {
         const ztest::BenchInstrument& bench = family->bench.at(0);
         SCOPED_TRACE(family->shortName);
         const std::string trace = dir_ + "/trace.txt";
-        const ToolResult r =
+        const Result r =
             Run({"probe", family->shortName, bench.address, "--sim", "--trace", trace});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string text = ztest::FileText(trace);
+        const std::string text = ztool::Lines(ztool::ReadFile(trace));
         const auto writes = LinesWith(text, "viWrite(");
         const auto reads = LinesWith(text, "viRead(");
         ASSERT_FALSE(writes.empty()) << text;
@@ -180,8 +182,8 @@ TEST_F(Scan, TraceToStandardErrorShowsBinaryAsLengthAndFirstBytes) {
             continue;
         }
         ++checked;
-        const ToolResult r = Run({"read", family->shortName, traced->address, traced->channel,
-                                  "--sim", "--trace", "-", "-o", dir_ + "/block.csv"});
+        const Result r = Run({"read", family->shortName, traced->address, traced->channel, "--sim",
+                              "--trace", "-", "-o", dir_ + "/block.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(LinesWith(r.err, "\"" + std::string(traced->query) + "\"").empty()) << r.err;
         const std::regex block(R"(^viRead\(0x[0-9A-F]{8}, )" + std::string(traced->readCount) +
@@ -199,9 +201,9 @@ TEST_F(Scan, TraceToStandardErrorShowsBinaryAsLengthAndFirstBytes) {
 // family is closed again; the search itself is traced too.
 TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
     const std::string trace = dir_ + "/scan.txt";
-    const ToolResult r = Run({"scan", "--sim", "--trace", trace});
+    const Result r = Run({"scan", "--sim", "--trace", trace});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = ztest::FileText(trace);
+    const std::string text = ztool::Lines(ztool::ReadFile(trace));
     EXPECT_FALSE(LinesWith(text, "viFindRsrc(0x").empty()) << text;
     EXPECT_FALSE(LinesWith(text, "\"?*::INSTR\") -> list 0x").empty()) << text;
     const size_t resources = Bench().size();
@@ -228,8 +230,8 @@ TEST_F(Scan, TracedScanClosesEverySessionItOpens) {
 }
 
 TEST_F(Scan, UnwritableTraceFailsBeforeAnyCall) {
-    const ToolResult r = Run({"probe", ztest::Profiles().at(0)->shortName, FirstBench(0).address,
-                              "--sim", "--trace", dir_ + "/no/such/t"});
+    const Result r = Run({"probe", ztest::Profiles().at(0)->shortName, FirstBench(0).address,
+                          "--sim", "--trace", dir_ + "/no/such/t"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");

@@ -145,6 +145,17 @@ bool IsIsoTime(const std::string& text) {
     return true;
 }
 
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(part) != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 void ZvdsTool::SetUp() {
     dir_ = ::testing::TempDir() + "zvds-tool-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();

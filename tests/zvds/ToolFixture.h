@@ -43,6 +43,9 @@ std::vector<std::string> GroupTexts(const std::string& svg, const std::string& c
 // "2026-12-11T14:05:09.250Z"
 bool IsIsoTime(const std::string& text);
 
+// The lines of `text` that contain `part`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part);
+
 class ZvdsTool : public ::testing::Test {
 protected:
     void SetUp() override;
