@@ -13,6 +13,7 @@
 #include "Context.h"
 #include "Families.h"
 #include "Interrupt.h"
+#include "OpenChannels.h"
 #include "OpenFailure.h"
 #include "Plot.h"
 #include "PluginSession.h"
@@ -154,44 +155,23 @@ int RunRead(ReadOptions o, const Context& ctx) {
         std::cerr << "zvds: " << error << "\n";
         return kUsage;
     }
-    int status = kOk;
-    auto plugin = PreparePlugin(ctx, o.plugin, status);
-    if (!plugin) {
+    OpenedChannels opened;
+    if (const int status = OpenChannels(ctx, o.plugin, o.address, o.channels, o.all, opened)) {
         return status;
     }
+    const zhost::PluginLibrary* plugin = opened.plugin.get();
+    zhost::PluginSession& session = *opened.session;
     const CaptureSource source = DescribeSource(plugin->Path(), o.address);
     // The instrument's scale after every read, where its family tells one.
     ScaleReader scaleReader(o.codesOnly ? std::string() : source.plugin);
     ScaleReader* scales = scaleReader.TellsScale() ? &scaleReader : nullptr;
     ScaleNotes notes;
     CatchInterrupts();
-
-    int32_t result = 0;
-    zhost::PluginSession session(*plugin, o.address, result);
-    if (!session.IsOpen()) {
-        ReportOpenFailure(*plugin, o.address, result, ctx);
-        return kInstrumentFailure;
-    }
-    const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
-    if (result != 0) {
-        std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address) << "\n";
-        return kInstrumentFailure;
-    }
-    zhost::ChannelMatch match;
-    if (o.all) {
-        match.channels = offered;
-    } else {
-        match = zhost::MatchChannels(o.channels, offered);
-    }
-    if (!match.error.empty()) {
-        std::cerr << "zvds: " << match.error << "\n";
-        return kUsage;
-    }
-    if (match.channels.empty()) {
+    std::vector<zhost::ChannelInfo> channels = opened.chosen;
+    if (channels.empty()) {
         std::cerr << "zvds: the instrument offers no channels\n";
         return kInstrumentFailure;
     }
-    std::vector<zhost::ChannelInfo> channels = match.channels;
 
     // Every output is opened before the first read: a run never ends with
     // its data and nowhere to put it.

@@ -16,6 +16,7 @@
 #include "Families.h"
 #include "Interrupt.h"
 #include "LiveCapture.h"
+#include "OpenChannels.h"
 #include "OpenFailure.h"
 #include "PluginSession.h"
 #include "ViewServer.h"
@@ -68,23 +69,14 @@ private:
 };
 
 int RunView(const ViewOptions& o, const Context& ctx) {
-    int status = kOk;
-    auto plugin = PreparePlugin(ctx, o.plugin, status);
-    if (!plugin) {
+    OpenedChannels opened;
+    if (const int status = OpenChannels(ctx, o.plugin, o.address, o.channels, false, opened)) {
         return status;
     }
-    int32_t result = 0;
-    zhost::PluginSession session(*plugin, o.address, result);
-    if (!session.IsOpen()) {
-        ReportOpenFailure(*plugin, o.address, result, ctx);
-        return kInstrumentFailure;
-    }
-    const std::vector<zhost::ChannelInfo> offered = plugin->Channels(session.Handle(), result);
-    if (result != 0) {
-        std::cerr << "zvds: listing the channels: " << plugin->Message(result, o.address) << "\n";
-        return kInstrumentFailure;
-    }
-    std::vector<zhost::ChannelInfo> channels;
+    const auto& plugin = opened.plugin;
+    zhost::PluginSession& session = *opened.session;
+    const std::vector<zhost::ChannelInfo>& offered = opened.offered;
+    std::vector<zhost::ChannelInfo> channels = opened.chosen;
     if (o.channels.empty()) {
         // Without names, the instrument's first channel.
         if (offered.empty()) {
@@ -92,13 +84,6 @@ int RunView(const ViewOptions& o, const Context& ctx) {
             return kInstrumentFailure;
         }
         channels.push_back(offered.front());
-    } else {
-        const zhost::ChannelMatch match = zhost::MatchChannels(o.channels, offered);
-        if (!match.error.empty()) {
-            std::cerr << "zvds: " << match.error << "\n";
-            return kUsage;
-        }
-        channels = match.channels;
     }
 
     FailureLog failures;
