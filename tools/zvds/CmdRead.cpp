@@ -139,6 +139,142 @@ private:
     std::set<std::string> m_apart;
 };
 
+// One run of captures: the outputs, two sets of buffers (the capture being
+// read, the last one written, for the plot: memory does not grow with
+// --count), the writer made at the first capture, and what was kept.
+class CaptureRun {
+public:
+    CaptureRun(const ReadOptions& o, Format format, const OpenedChannels& opened,
+               std::vector<zhost::ChannelInfo> channels, ScaleReader* scales)
+        : m_o(o),
+          m_format(format),
+          m_plugin(*opened.plugin),
+          m_session(*opened.session),
+          m_source(DescribeSource(m_plugin.Path(), o.address)),
+          m_channels(std::move(channels)),
+          m_scales(scales),
+          m_waveforms(m_channels.size()),
+          m_errors(m_channels.size()),
+          m_progress(o.count) {}
+
+    // Every output is opened before the first read: a run never ends with
+    // its data and nowhere to put it. False after saying why.
+    bool OpenOutputs() {
+        std::string error;
+        if (!m_data.Open(m_o.output, error) || (!m_o.svg.empty() && !m_plot.Open(m_o.svg, error))) {
+            std::cerr << "zvds: " << error << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // Takes capture `c` and writes it; false when the run stops after it.
+    bool Take(int c, const std::string& time) {
+        bool whole = ReadCapture(m_plugin, m_session.Handle(), m_o.address, m_channels, m_waveforms,
+                                 m_errors, m_scales);
+        std::string text;
+        if (!m_writer) {
+            // The columns are known once --all has seen which channels hold
+            // a waveform.
+            if (m_o.all && !KeepChannelsRead(m_channels, m_waveforms, m_errors, m_source.plugin)) {
+                std::cerr << "zvds: no channel of " << m_o.address << " gave a waveform\n";
+                m_failed = true;
+                return false;
+            }
+            whole = whole || m_o.all;
+            std::vector<std::string> names;
+            for (const zhost::ChannelInfo& channel : m_channels) {
+                names.push_back(channel.name);
+            }
+            m_writer = std::make_unique<CaptureWriter>(
+                m_format, m_source, names, ChooseScaleColumns(m_scales != nullptr, m_waveforms));
+            m_writer->Begin(text);
+        }
+        for (size_t i = 0; i < m_channels.size(); ++i) {
+            if (!m_errors[i].empty()) {
+                m_progress.Finish();
+                std::cerr << "zvds: reading " << m_channels[i].name << " (capture " << c
+                          << "): " << m_errors[i] << "\n";
+            }
+        }
+        // What was read is kept, a failed channel's cells empty.
+        std::vector<std::string> apart;
+        m_writer->Append(Capture{c, time, &m_waveforms, &m_errors}, text, &apart);
+        m_notes.Capture(c, m_waveforms, apart, m_progress);
+        std::string error;
+        if (!m_data.Write(text, error)) {
+            m_progress.Finish();
+            std::cerr << "zvds: " << error << "\n";
+            m_failed = true;
+            return false;
+        }
+        ++m_kept;
+        m_lastTime = time;
+        m_shownErrors = m_errors;
+        std::swap(m_waveforms, m_shown);
+        m_waveforms.resize(m_shown.size());
+        m_progress.Update(c);
+        if (!whole) {
+            m_failed = true;
+            if (!m_o.keepGoing) {
+                m_progress.Finish();
+                std::cerr << "zvds: stopped after capture " << c
+                          << " with what was read (--keep-going reads on)\n";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Closes the session, draws the plot of the last capture, closes the
+    // outputs and shows the preview; the exit status.
+    int Finish() {
+        m_progress.Finish();
+        m_session.Close();
+        std::string error;
+        if (m_plot.IsOpen()) {
+            std::ostringstream svg;
+            WriteSvg(svg, m_shown, m_source, m_kept ? m_lastTime : "no capture", &m_shownErrors);
+            if (!m_plot.Write(svg.str(), error) || !m_plot.Close(error)) {
+                std::cerr << "zvds: " << error << "\n";
+                m_failed = true;
+            }
+        }
+        if (!m_data.Close(error)) {
+            std::cerr << "zvds: " << error << "\n";
+            m_failed = true;
+        }
+        if (m_kept > 0) {
+            PrintPreview(m_data.IsStandardOutput() ? std::cerr : std::cout, m_shown,
+                         m_source.fullScale);
+        }
+        if (Interrupted()) {
+            std::cerr << "zvds: interrupted: kept " << m_kept << " of " << m_o.count
+                      << " captures\n";
+            return kInterrupted;
+        }
+        return m_failed ? kInstrumentFailure : kOk;
+    }
+
+private:
+    const ReadOptions& m_o;
+    const Format m_format;
+    const zhost::PluginLibrary& m_plugin;
+    zhost::PluginSession& m_session;
+    const CaptureSource m_source;
+    std::vector<zhost::ChannelInfo> m_channels;
+    ScaleReader* m_scales;
+    std::vector<Waveform> m_waveforms, m_shown;
+    std::vector<std::string> m_errors, m_shownErrors;
+    std::unique_ptr<CaptureWriter> m_writer;
+    ScaleNotes m_notes;
+    Progress m_progress;
+    OutputFile m_data, m_plot;
+    std::string m_lastTime;
+    int m_kept = 0;
+    bool m_failed = false;
+};
+
 int RunRead(ReadOptions o, const Context& ctx) {
     o.channels.insert(o.channels.end(), o.listed.begin(), o.listed.end());
     if (o.channels.empty() && !o.all) {
@@ -159,37 +295,19 @@ int RunRead(ReadOptions o, const Context& ctx) {
     if (const int status = OpenChannels(ctx, o.plugin, o.address, o.channels, o.all, opened)) {
         return status;
     }
-    const zhost::PluginLibrary* plugin = opened.plugin.get();
-    zhost::PluginSession& session = *opened.session;
-    const CaptureSource source = DescribeSource(plugin->Path(), o.address);
     // The instrument's scale after every read, where its family tells one.
-    ScaleReader scaleReader(o.codesOnly ? std::string() : source.plugin);
-    ScaleReader* scales = scaleReader.TellsScale() ? &scaleReader : nullptr;
-    ScaleNotes notes;
+    ScaleReader scaleReader(o.codesOnly ? std::string()
+                                        : DescribeSource(opened.plugin->Path(), o.address).plugin);
     CatchInterrupts();
-    std::vector<zhost::ChannelInfo> channels = opened.chosen;
-    if (channels.empty()) {
+    if (opened.chosen.empty()) {
         std::cerr << "zvds: the instrument offers no channels\n";
         return kInstrumentFailure;
     }
-
-    // Every output is opened before the first read: a run never ends with
-    // its data and nowhere to put it.
-    OutputFile data, plot;
-    if (!data.Open(o.output, error) || (!o.svg.empty() && !plot.Open(o.svg, error))) {
-        std::cerr << "zvds: " << error << "\n";
+    CaptureRun run(o, format, opened, opened.chosen,
+                   scaleReader.TellsScale() ? &scaleReader : nullptr);
+    if (!run.OpenOutputs()) {
         return kInstrumentFailure;
     }
-
-    // Two sets of buffers for every capture (the one being read, the last one
-    // written, for the plot): memory does not grow with --count.
-    std::vector<Waveform> waveforms(channels.size()), shown;
-    std::vector<std::string> errors(channels.size()), shownErrors;
-    std::unique_ptr<CaptureWriter> writer;
-    std::string text, lastTime;
-    int kept = 0;
-    bool failed = false;
-    Progress progress(o.count);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(o.interval));
     auto next = std::chrono::steady_clock::now();
@@ -199,83 +317,11 @@ int RunRead(ReadOptions o, const Context& ctx) {
         }
         // --interval is a period, start to start; a late capture starts at once.
         next = std::max(next + period, std::chrono::steady_clock::now());
-        const std::string time = IsoTime(std::chrono::system_clock::now());
-        bool whole =
-            ReadCapture(*plugin, session.Handle(), o.address, channels, waveforms, errors, scales);
-        text.clear();
-        if (!writer) {
-            // The columns are known once --all has seen which channels hold
-            // a waveform.
-            if (o.all && !KeepChannelsRead(channels, waveforms, errors, source.plugin)) {
-                std::cerr << "zvds: no channel of " << o.address << " gave a waveform\n";
-                failed = true;
-                break;
-            }
-            whole = whole || o.all;
-            std::vector<std::string> names;
-            for (const zhost::ChannelInfo& channel : channels) {
-                names.push_back(channel.name);
-            }
-            writer = std::make_unique<CaptureWriter>(
-                format, source, names, ChooseScaleColumns(scales != nullptr, waveforms));
-            writer->Begin(text);
-        }
-        for (size_t i = 0; i < channels.size(); ++i) {
-            if (!errors[i].empty()) {
-                progress.Finish();
-                std::cerr << "zvds: reading " << channels[i].name << " (capture " << c
-                          << "): " << errors[i] << "\n";
-            }
-        }
-        // What was read is kept, a failed channel's cells empty.
-        std::vector<std::string> apart;
-        writer->Append(Capture{c, time, &waveforms, &errors}, text, &apart);
-        notes.Capture(c, waveforms, apart, progress);
-        if (!data.Write(text, error)) {
-            progress.Finish();
-            std::cerr << "zvds: " << error << "\n";
-            failed = true;
+        if (!run.Take(c, IsoTime(std::chrono::system_clock::now()))) {
             break;
         }
-        ++kept;
-        lastTime = time;
-        shownErrors = errors;
-        std::swap(waveforms, shown);
-        waveforms.resize(shown.size());
-        progress.Update(c);
-        if (!whole) {
-            failed = true;
-            if (!o.keepGoing) {
-                progress.Finish();
-                std::cerr << "zvds: stopped after capture " << c
-                          << " with what was read (--keep-going reads on)\n";
-                break;
-            }
-        }
     }
-    progress.Finish();
-    session.Close();
-
-    if (plot.IsOpen()) {
-        std::ostringstream svg;
-        WriteSvg(svg, shown, source, kept ? lastTime : "no capture", &shownErrors);
-        if (!plot.Write(svg.str(), error) || !plot.Close(error)) {
-            std::cerr << "zvds: " << error << "\n";
-            failed = true;
-        }
-    }
-    if (!data.Close(error)) {
-        std::cerr << "zvds: " << error << "\n";
-        failed = true;
-    }
-    if (kept > 0) {
-        PrintPreview(data.IsStandardOutput() ? std::cerr : std::cout, shown, source.fullScale);
-    }
-    if (Interrupted()) {
-        std::cerr << "zvds: interrupted: kept " << kept << " of " << o.count << " captures\n";
-        return kInterrupted;
-    }
-    return failed ? kInstrumentFailure : kOk;
+    return run.Finish();
 }
 
 }  // namespace
