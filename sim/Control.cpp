@@ -2,7 +2,7 @@
 // and what is open, counted and set.
 #include <algorithm>
 
-#include "Sessions.h"
+#include "SessionTable.h"
 #include "State.h"
 
 namespace zsim {

@@ -9,7 +9,7 @@
 #include "Control.h"
 #include "FindResources.h"
 #include "Resources.h"
-#include "Sessions.h"
+#include "SessionTable.h"
 
 namespace zsim {
 

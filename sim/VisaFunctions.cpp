@@ -4,12 +4,12 @@
 // transcript and the armed faults applied.
 #include <cstring>
 
-#include "Faults.h"
+#include "ArmedFaults.h"
 #include "FindResources.h"
 #include "OpenRendezvous.h"
 #include "ResourceName.h"
 #include "Resources.h"
-#include "Sessions.h"
+#include "SessionTable.h"
 #include "Transcript.h"
 
 namespace zsim {

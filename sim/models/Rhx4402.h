@@ -3,7 +3,7 @@
 // word (0..65535), sent as words.
 #pragma once
 
-#include "RhxDialect.h"
+#include "RhxDialectInstrument.h"
 
 namespace zsim {
 

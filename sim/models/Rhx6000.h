@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RhxDialect.h"
+#include "RhxDialectInstrument.h"
 
 namespace zsim {
 

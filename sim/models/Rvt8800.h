@@ -2,7 +2,7 @@
 // "OFF", and a record of 4096 codes, each an 8-bit code (0..255).
 #pragma once
 
-#include "RhxDialect.h"
+#include "RhxDialectInstrument.h"
 
 namespace zsim {
 

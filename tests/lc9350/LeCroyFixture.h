@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Faults.h"
+#include "FaultArming.h"
 #include "LeCroyReplies.h"
 #include "PluginLibrary.h"
 #include "SimFixture.h"

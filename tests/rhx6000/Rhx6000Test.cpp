@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Faults.h"
+#include "FaultArming.h"
 #include "InstrumentFixture.h"
 #include "PluginLibrary.h"
 #include "SimFixture.h"

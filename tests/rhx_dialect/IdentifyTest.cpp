@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "Faults.h"
+#include "FaultArming.h"
 #include "RhxFixture.h"
 
 namespace rhxtest {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "Faults.h"
+#include "FaultArming.h"
 #include "RhxFixture.h"
 
 namespace rhxtest {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Faults.h"
+#include "FaultArming.h"
 #include "InstrumentFixture.h"
 #include "PluginLibrary.h"
 #include "SimFixture.h"

@@ -1,4 +1,4 @@
-#include "Faults.h"
+#include "ArmedFaults.h"
 
 namespace zsim {
 

@@ -1,4 +1,4 @@
-#include "Sessions.h"
+#include "SessionTable.h"
 
 #include "ResourceName.h"
 

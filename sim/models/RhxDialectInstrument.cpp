@@ -1,4 +1,4 @@
-#include "RhxDialect.h"
+#include "RhxDialectInstrument.h"
 
 #include <algorithm>
 #include <cstdlib>
