@@ -2,6 +2,8 @@
 // (posix/VisaBinding.cpp or win32/VisaBinding.cpp) says where it comes from.
 #pragma once
 
+#include <type_traits>
+
 #include "Visa.h"
 
 namespace zvds {
@@ -19,6 +21,31 @@ struct VisaApi {
 
 // Fills all entries from one library; false when none is found.
 bool BindVisaApi(VisaApi& api);
+
+// Takes each function by its standard name through `lookup` (a name to the
+// function's address, or null); true when all eight are there. For every
+// loader of a VISA library by name: the plug-ins' on Linux, the tool's, the
+// trace layer's, the tests'.
+template <class Lookup>
+bool TakeVisaApiByName(Lookup&& lookup, VisaApi& api) {
+    bool all = true;
+    auto take = [&](const char* name, auto& out) {
+        void* symbol = lookup(name);
+        // Through the generic function type, which converts to any other.
+        out = reinterpret_cast<std::remove_reference_t<decltype(out)>>(
+            reinterpret_cast<void (*)()>(symbol));
+        all = all && symbol != nullptr;
+    };
+    take("viOpenDefaultRM", api.openDefaultRM);
+    take("viOpen", api.open);
+    take("viClose", api.close);
+    take("viGetAttribute", api.getAttribute);
+    take("viSetAttribute", api.setAttribute);
+    take("viRead", api.read);
+    take("viWrite", api.write);
+    take("viFlush", api.flush);
+    return all;
+}
 
 // The bound functions, or null while no VISA library can be found. A later
 // call tries again, so a library that appears later is still used.

@@ -12,23 +12,8 @@ namespace zvds {
 
 namespace {
 
-template <class Fn>
-bool Take(void* library, const char* name, Fn& out) {
-    void* symbol = dlsym(library, name);
-    out = reinterpret_cast<Fn>(symbol);
-    return symbol != nullptr;
-}
-
 bool BindFrom(void* library, VisaApi& api) {
-    bool ok = Take(library, "viOpenDefaultRM", api.openDefaultRM);
-    ok = Take(library, "viOpen", api.open) && ok;
-    ok = Take(library, "viClose", api.close) && ok;
-    ok = Take(library, "viGetAttribute", api.getAttribute) && ok;
-    ok = Take(library, "viSetAttribute", api.setAttribute) && ok;
-    ok = Take(library, "viRead", api.read) && ok;
-    ok = Take(library, "viWrite", api.write) && ok;
-    ok = Take(library, "viFlush", api.flush) && ok;
-    return ok;
+    return TakeVisaApiByName([library](const char* name) { return dlsym(library, name); }, api);
 }
 
 }  // namespace

@@ -18,15 +18,8 @@ PrologixLibrary Load() {
     if (library == nullptr) {
         return api;
     }
-    zvds::VisaApi& v = api.visa;
-    bool ok = Take(library, "viOpenDefaultRM", v.openDefaultRM);
-    ok = Take(library, "viOpen", v.open) && ok;
-    ok = Take(library, "viClose", v.close) && ok;
-    ok = Take(library, "viGetAttribute", v.getAttribute) && ok;
-    ok = Take(library, "viSetAttribute", v.setAttribute) && ok;
-    ok = Take(library, "viRead", v.read) && ok;
-    ok = Take(library, "viWrite", v.write) && ok;
-    ok = Take(library, "viFlush", v.flush) && ok;
+    bool ok = zvds::TakeVisaApiByName(
+        [library](const char* name) { return zhost::FindSymbol(library, name); }, api.visa);
     ok = Take(library, "viFindRsrc", api.findRsrc) && ok;
     ok = Take(library, "viFindNext", api.findNext) && ok;
     ok = Take(library, "zvdsPrologixReport", api.report) && ok;

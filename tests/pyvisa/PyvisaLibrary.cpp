@@ -11,19 +11,13 @@ bool Take(void* library, const char* name, Fn& out) {
 }
 
 PyvisaLibrary Load() {
-    PyvisaLibrary api;
+    PyvisaLibrary api{};
     void* library = dlopen(ZVDS_PYVISA_PATH, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         return api;
     }
-    bool ok = Take(library, "viOpenDefaultRM", api.openDefaultRM);
-    ok = Take(library, "viOpen", api.open) && ok;
-    ok = Take(library, "viClose", api.close) && ok;
-    ok = Take(library, "viGetAttribute", api.getAttribute) && ok;
-    ok = Take(library, "viSetAttribute", api.setAttribute) && ok;
-    ok = Take(library, "viRead", api.read) && ok;
-    ok = Take(library, "viWrite", api.write) && ok;
-    ok = Take(library, "viFlush", api.flush) && ok;
+    bool ok =
+        zvds::TakeVisaApiByName([library](const char* name) { return dlsym(library, name); }, api);
     ok = Take(library, "viFindRsrc", api.findRsrc) && ok;
     ok = Take(library, "viFindNext", api.findNext) && ok;
     ok = Take(library, "zvdsPyvisaLastError", api.lastError) && ok;

@@ -2,23 +2,13 @@
 // with the functions it exports.
 #pragma once
 
-#include "Visa.h"
+#include "VisaBinding.h"
+#include "VisaFind.h"
 
-typedef ViStatus (*ViFlushFn)(ViSession vi, ViUInt16 mask);
-typedef ViStatus (*ViFindRsrcFn)(ViSession rm, const char* expression, ViObject* list,
-                                 ViUInt32* count, char* description);
-typedef ViStatus (*ViFindNextFn)(ViObject list, char* description);
 typedef ViUInt32 (*LastErrorFn)(char* text, ViUInt32 size);
 
-struct PyvisaLibrary {
-    ViOpenDefaultRMFn openDefaultRM = nullptr;
-    ViOpenFn open = nullptr;
-    ViCloseFn close = nullptr;
-    ViGetAttributeFn getAttribute = nullptr;
-    ViSetAttributeFn setAttribute = nullptr;
-    ViReadFn read = nullptr;
-    ViWriteFn write = nullptr;
-    ViFlushFn flush = nullptr;
+// The VISA functions, its resource search and its own last error.
+struct PyvisaLibrary : zvds::VisaApi {
     ViFindRsrcFn findRsrc = nullptr;
     ViFindNextFn findNext = nullptr;
     LastErrorFn lastError = nullptr;

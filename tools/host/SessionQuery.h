@@ -38,7 +38,7 @@ private:
     ViStatus ReadSerialBlock(ViSession session, size_t limit, std::string& reply) const;
     ViStatus ReadExactly(ViSession session, size_t count, std::string& reply) const;
 
-    VisaFunctions m_f;
+    zvds::VisaApi m_f{};
     bool m_bound = false;
     std::string m_library;
 };

@@ -5,24 +5,14 @@
 
 #include <string>
 
-#include "Visa.h"
+#include "VisaBinding.h"
 
 namespace zhost {
 
-struct VisaFunctions {
-    ViOpenDefaultRMFn openRM = nullptr;
-    ViOpenFn open = nullptr;
-    ViCloseFn close = nullptr;
-    ViGetAttributeFn getAttribute = nullptr;
-    ViSetAttributeFn setAttribute = nullptr;
-    ViReadFn read = nullptr;
-    ViWriteFn write = nullptr;
-    ViFlushFn flush = nullptr;  // may be missing: the plug-ins do without it
-};
-
 // The functions of the library the plug-ins would bind now; false when there
-// is none or it lacks one of the seven the plug-ins take. `library` is its
-// file, or why there is none.
-bool BindVisaFunctions(VisaFunctions& functions, std::string& library);
+// is none or it lacks one of the seven the plug-ins take by ordinal on
+// Windows (viFlush may be missing: the plug-ins do without it there).
+// `library` is its file, or why there is none.
+bool BindVisaFunctions(zvds::VisaApi& functions, std::string& library);
 
 }  // namespace zhost

@@ -9,10 +9,10 @@ namespace {
 // An instrument session of the tool's own, closed with its manager.
 class ProbeSession {
 public:
-    ProbeSession(const VisaFunctions& f, const std::string& resource, ProbeOutcome& outcome)
+    ProbeSession(const zvds::VisaApi& f, const std::string& resource, ProbeOutcome& outcome)
         : m_f(f) {
         outcome.asked = true;
-        outcome.status = f.openRM(&m_rm);
+        outcome.status = f.openDefaultRM(&m_rm);
         if (outcome.status < VI_SUCCESS) {
             m_rm = 0;
             return;
@@ -36,7 +36,7 @@ public:
     ViSession Handle() const { return m_session; }
 
 private:
-    const VisaFunctions& m_f;
+    const zvds::VisaApi& m_f;
     ViSession m_rm = 0;
     ViSession m_session = 0;
 };
@@ -45,7 +45,7 @@ private:
 
 ProbeOutcome ProbeOpen(const std::string& resource) {
     ProbeOutcome outcome;
-    VisaFunctions f;
+    zvds::VisaApi f{};
     if (BindVisaFunctions(f, outcome.library)) {
         ProbeSession session(f, resource, outcome);
     }
@@ -56,7 +56,7 @@ ProbeOutcome ProbeQuery(const std::string& resource, const std::string& query, u
                         std::string& answer) {
     answer.clear();
     ProbeOutcome outcome;
-    VisaFunctions f;
+    zvds::VisaApi f{};
     if (!BindVisaFunctions(f, outcome.library)) {
         return outcome;
     }

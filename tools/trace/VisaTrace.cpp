@@ -12,6 +12,7 @@
 #include <string>
 
 #include "TraceFormat.h"
+#include "VisaBinding.h"
 #include "VisaFind.h"
 #include "VisaStatus.h"
 
@@ -19,22 +20,13 @@ namespace ztrace {
 
 namespace {
 
-typedef ViStatus (*ViFlushFn)(ViSession vi, ViUInt16 mask);
-
-struct Real {
-    ViOpenDefaultRMFn openDefaultRM = nullptr;
-    ViOpenFn open = nullptr;
-    ViCloseFn close = nullptr;
-    ViGetAttributeFn getAttribute = nullptr;
-    ViSetAttributeFn setAttribute = nullptr;
-    ViReadFn read = nullptr;
-    ViWriteFn write = nullptr;
-    ViFlushFn flush = nullptr;
+// The real library's functions, and its resource search.
+struct Real : zvds::VisaApi {
     ViFindRsrcFn findRsrc = nullptr;
     ViFindNextFn findNext = nullptr;
 };
 
-Real g_real;
+Real g_real{};
 FILE* g_out = nullptr;
 std::mutex g_mutex;
 
@@ -122,14 +114,7 @@ ZTRACE_EXPORT int zvds_trace_Start(const char* library, const char* output) {
         fflush(g_out);
         return 0;
     }
-    Take(real, "viOpenDefaultRM", g_real.openDefaultRM);
-    Take(real, "viOpen", g_real.open);
-    Take(real, "viClose", g_real.close);
-    Take(real, "viGetAttribute", g_real.getAttribute);
-    Take(real, "viSetAttribute", g_real.setAttribute);
-    Take(real, "viRead", g_real.read);
-    Take(real, "viWrite", g_real.write);
-    Take(real, "viFlush", g_real.flush);
+    zvds::TakeVisaApiByName([real](const char* name) { return dlsym(real, name); }, g_real);
     Take(real, "viFindRsrc", g_real.findRsrc);
     Take(real, "viFindNext", g_real.findNext);
     fprintf(g_out, "# VISA calls forwarded to %s\n", library);
