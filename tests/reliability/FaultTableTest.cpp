@@ -11,34 +11,21 @@
 #include <vector>
 
 #include "FamilyProfile.h"
-#include "Messages.h"
+#include "GpibFaultCases.h"
 #include "SimFixture.h"
 
 namespace {
 
 using zsim::Call;
 using zsim::CallRecord;
-using zsim::FaultKind;
+using ztest::Export;
+using ztest::ExportName;
 using ztest::FamilyProfile;
+using ztest::FaultCase;
+using ztest::Step;
 
 using ztest::kGuard;
 using ztest::kUnsetHandle;
-
-enum class Export { Open, EnumValidChannels, ReadWaveform, Close };
-
-const char* ExportName(Export e) {
-    switch (e) {
-        case Export::Open:
-            return "ZVDS_Open";
-        case Export::EnumValidChannels:
-            return "ZVDS_EnumValidChannels";
-        case Export::ReadWaveform:
-            return "ZVDS_ReadWaveform";
-        case Export::Close:
-            return "ZVDS_Close";
-    }
-    return "?";
-}
 
 // One call of an export on a fresh instrument, and what came of it.
 struct Outcome {
@@ -80,67 +67,9 @@ std::vector<Param> AllParams() {
     return params;
 }
 
-std::string Printable(const std::string& bytes) {
-    std::string out;
-    for (char c : bytes.substr(0, 32)) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-            out += '.';
-        } else {
-            out += c;
-        }
-    }
-    return bytes.size() > 32 ? out + "..." : out;
-}
-
 std::string CommandText(const std::string& message) {
     return zsim::Instrument::CommandText(message);
 }
-
-// Whether the termination character is on before call `at`: as the last
-// setting of it made it, else VISA's default (off).
-bool TermCharOnBefore(const std::vector<CallRecord>& records, size_t at) {
-    bool on = false;
-    for (size_t i = 0; i < at; ++i) {
-        if (records[i].call == Call::SetAttribute && records[i].attribute == VI_ATTR_TERMCHAR_EN &&
-            records[i].status >= VI_SUCCESS) {
-            on = records[i].value != VI_FALSE;
-        }
-    }
-    return on;
-}
-
-// The bytes of the first read after `at`.
-const std::string& NextRead(const std::vector<CallRecord>& records, size_t at) {
-    static const std::string none;
-    for (size_t i = at; i < records.size(); ++i) {
-        if (records[i].call == Call::Read) {
-            return records[i].data;
-        }
-    }
-    return none;
-}
-
-// One fault of the table and what the export must make of it.
-struct FaultCase {
-    zsim::Fault fault;
-    const char* what;
-    int32_t expected;         // the export's result: 0, or the message number
-    bool tellsPause = false;  // a damaged reply that made the plug-in lift the pause
-    // Open: the host gets the handle. Else: the session is gone afterwards
-    // and the next call needs a new open.
-    bool handedOut = true;
-};
-
-// A call of the good run that faults are made for.
-struct Step {
-    size_t at;  // its place in the good run's transcript
-    const CallRecord& record;
-    int nth;                  // the how-many-th call of its kind the fault waits for
-    bool binary;              // a read made with the termination character off
-    std::string lastCommand;  // the last command written before it
-};
 
 class FaultTableTest : public ::testing::TestWithParam<Param> {
 protected:
@@ -238,13 +167,13 @@ std::string FaultTableTest::Label(const Step& step, const char* what) const {
         snprintf(setting, sizeof setting, " 0x%08X=%llu", step.record.attribute,
                  static_cast<unsigned long long>(step.record.value));
     }
-    snprintf(
-        label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().Name(),
-        ExportName(GetParam().exported), GetParam().paused ? " on a paused instrument" : "",
-        zsim::CallName(step.record.call), setting, step.nth,
-        step.binary ? "binary reply to" : "after",
-        Printable(step.record.call == Call::Write ? step.record.data : step.lastCommand).c_str(),
-        what);
+    snprintf(label, sizeof label, "%s %s%s: %s%s #%d (%s \"%s\") %s", F().Name(),
+             ExportName(GetParam().exported), GetParam().paused ? " on a paused instrument" : "",
+             zsim::CallName(step.record.call), setting, step.nth,
+             step.binary ? "binary reply to" : "after",
+             ztest::Printable(step.record.call == Call::Write ? step.record.data : step.lastCommand)
+                 .c_str(),
+             what);
     return label;
 }
 
@@ -328,80 +257,6 @@ void FaultTableTest::CheckOutcome(const FaultCase& c, const Step& step, const Ou
     P().Close(run.handle);
 }
 
-// The faults at one step of the good run, each with the result it must give.
-// False (with `why`) when the family's profile has no rule for the step.
-bool CasesAt(const Step& step, const Outcome& good, const FamilyProfile& family, Export exported,
-             std::vector<FaultCase>& table, std::string& why) {
-    zsim::Fault fault;
-    fault.call = step.record.call;
-    fault.nth = step.nth;
-    switch (step.record.call) {
-        case Call::Write:
-            fault.status = VI_ERROR_IO;
-            table.push_back({fault, "fails with an I/O error", zvds::kMsgWriteFailed});
-            return true;
-        case Call::Close:
-            fault.status = VI_ERROR_CLOSING_FAILED;
-            table.push_back({fault, "fails", 0});  // the library may keep the session
-            return true;
-        case Call::SetAttribute: {
-            fault.attribute = step.record.attribute;
-            fault.status = VI_ERROR_NSUP_ATTR_STATE;
-            FaultCase refused{fault, "is refused", 0};
-            if (step.record.attribute == VI_ATTR_TMO_VALUE && exported == Export::Open) {
-                // Passed over: the session keeps the library's time-out.
-            } else if (step.record.attribute == VI_ATTR_TERMCHAR_EN &&
-                       step.record.value == VI_TRUE) {
-                // Switching it on again after a binary read: the next text
-                // reply could not be trusted.
-                refused.expected = zvds::kMsgReadFailed;
-            } else if (step.record.attribute == VI_ATTR_TERMCHAR_EN) {
-                // Passed over: the session keeps its setting. Off (VISA's
-                // default, before any binary read), the block comes whole;
-                // on, the read ends at the block's first line feed, if one
-                // comes before its end, and the short block is refused.
-                const std::string& block = NextRead(good.transcript, step.at);
-                const size_t lineFeed = block.find('\n');
-                const bool cut = TermCharOnBefore(good.transcript, step.at) &&
-                                 lineFeed != std::string::npos && lineFeed + 1 < block.size();
-                refused.expected = cut ? zvds::kMsgBadResponse : 0;
-            } else if (exported == Export::Close) {
-                refused.handedOut = false;  // closed all the same
-            } else {
-                why = "no rule for a refused setting of " + std::to_string(step.record.attribute);
-                return false;
-            }
-            table.push_back(refused);
-            return true;
-        }
-        case Call::Read: {
-            fault.status = VI_ERROR_TMO;
-            table.push_back({fault, "times out", zvds::kMsgReadFailed});
-            const ztest::TextRule* rule = step.binary ? nullptr : family.RuleFor(step.lastCommand);
-            if (!step.binary && rule == nullptr) {
-                why = "no rule for a damaged reply to \"" + step.lastCommand + "\"";
-                return false;
-            }
-            zsim::Fault empty = fault;
-            empty.kind = FaultKind::Empty;
-            zsim::Fault cut = fault;
-            cut.kind = FaultKind::Short;
-            cut.keep = step.record.data.size() / 2;
-            if (step.binary) {
-                table.push_back({empty, "comes back empty", zvds::kMsgBadResponse});
-                table.push_back({cut, "comes back cut to half", zvds::kMsgBadResponse});
-            } else {
-                table.push_back({empty, "comes back empty", rule->emptyResult, rule->tellsPause});
-                table.push_back(
-                    {cut, "comes back cut to half", rule->shortResult, rule->tellsPause});
-            }
-            return true;
-        }
-        default:
-            return true;
-    }
-}
-
 TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
     const Param& param = GetParam();
     const Outcome good = Replay(nullptr);
@@ -450,7 +305,7 @@ TEST_P(FaultTableTest, EveryWriteAndReadFailsInTurn) {
         const Step step{at, record, nth, binary, lastCommand};
         std::vector<FaultCase> table;
         std::string why;
-        if (!CasesAt(step, good, F(), param.exported, table, why)) {
+        if (!ztest::CasesAt(step, good.transcript, F(), param.exported, table, why)) {
             ADD_FAILURE() << F().Name() << " " << ExportName(param.exported) << ": " << why;
             continue;
         }
