@@ -18,27 +18,23 @@ namespace {
 // The simulator's functions, in the core's table.
 using SimulatorVisa = zvds::VisaApi;
 
-template <class Fn>
-void Next(const char* name, Fn& out) {
-    // The next definition after this program's: the simulator's.
-    void* symbol = dlsym(RTLD_NEXT, name);
-    if (symbol == nullptr) {
-        std::fprintf(stderr, "zvds_bench: no %s after the program's own\n", name);
-        std::abort();
-    }
-    out = reinterpret_cast<Fn>(symbol);
-}
-
 SimulatorVisa Bind() {
     SimulatorVisa v{};
-    Next("viOpenDefaultRM", v.openDefaultRM);
-    Next("viOpen", v.open);
-    Next("viClose", v.close);
-    Next("viGetAttribute", v.getAttribute);
-    Next("viSetAttribute", v.setAttribute);
-    Next("viRead", v.read);
-    Next("viWrite", v.write);
-    Next("viFlush", v.flush);
+    const char* missing = nullptr;
+    // The next definition after this program's: the simulator's.
+    const bool all = zvds::TakeVisaApiByName(
+        [&missing](const char* name) {
+            void* symbol = dlsym(RTLD_NEXT, name);
+            if (symbol == nullptr && missing == nullptr) {
+                missing = name;
+            }
+            return symbol;
+        },
+        v);
+    if (!all) {
+        std::fprintf(stderr, "zvds_bench: no %s after the program's own\n", missing);
+        std::abort();
+    }
     return v;
 }
 

@@ -125,8 +125,8 @@ TEST(SimulatedLeCroy, HoldsRecordsAndIdentityOfItsOwn) {
     EXPECT_EQ(scope.Identity(), "LECROY,9350AM,935000411,08.1.0");
     EXPECT_TRUE(scope.SetRecord("C2", {0x0A0A}));
     EXPECT_TRUE(scope.SetRecord("TD", {}));
-    for (const char* trace : {"C3", "C4", "M5", "c1", ""}) {
-        EXPECT_FALSE(scope.SetRecord(trace, {0x0A0A})) << trace;
+    for (const char* channel : {"C3", "C4", "M5", "c1", ""}) {
+        EXPECT_FALSE(scope.SetRecord(channel, {0x0A0A})) << channel;
     }
     EXPECT_EQ(Answer(scope, "C3:WF?"), "");
 }
