@@ -102,9 +102,7 @@ protected:
     void SetUp() override {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        dir_ = ::testing::TempDir() + "prologix-family-" + name;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = ztest::FreshFolder("prologix-family-" + name);
         served.Start(GetParam().link);
     }
 
@@ -165,9 +163,7 @@ protected:
     static std::string HostFolder() {
         static const std::string folder = [] {
             namespace fs = std::filesystem;
-            const std::string dir = ::testing::TempDir() + "prologix-host-folder";
-            fs::remove_all(dir);
-            fs::create_directories(dir);
+            const std::string dir = ztest::FreshFolder("prologix-host-folder");
             fs::copy_file(ZVDS_TOOL_PATH, dir + "/zvds.exe");
             fs::copy_file(ZVDS_PROLOGIX_PATH, dir + "/VISA32.dll");
             for (const FamilyProfile* p : ztest::Profiles()) {

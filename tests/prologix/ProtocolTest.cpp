@@ -8,6 +8,7 @@
 
 #include "HostLine.h"
 #include "Location.h"
+#include "Process.h"
 #include "Sessions.h"
 
 namespace {
@@ -85,9 +86,7 @@ TEST(LocationTest, ParsesSerialDevicesAndHosts) {
 }
 
 TEST(LocationTest, TheEnvironmentFirstThenTheFileBesideTheLibrary) {
-    const std::string folder = ::testing::TempDir() + "prologix-location";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::string folder = ztest::FreshFolder("prologix-location");
     Location location;
     std::string error;
     // Neither: the error names both, and what to put there.

@@ -39,9 +39,8 @@ public:
         options.tcp = link == Link::Tcp;
         if (!options.tcp) {
             const std::string folder =
-                ::testing::TempDir() + "prologix-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::filesystem::create_directories(folder);
+                FreshFolder(std::string("prologix-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
             options.alias = folder + "/adapter";
         }
         std::string error;

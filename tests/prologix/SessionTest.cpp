@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Instrument.h"
+#include "Process.h"
 #include "PrologixLibrary.h"
 #include "ScriptedInstrument.h"
 #include "ServedAdapter.h"
@@ -333,7 +334,7 @@ TEST_P(SessionTest, AnAdapterGoneBetweenCallsFailsOneAndIsBackForTheNext) {
 TEST_P(SessionTest, ASecondProgramIsRefusedWithItsReason) {
     const ViSession vi = Open(5);
     EXPECT_EQ(Query(vi, "*IDN?").find("TEKTRONIX,TDS 320,"), 5u);
-    const std::string folder = ::testing::TempDir() + "prologix-second-program";
+    const std::string folder = ztest::FreshFolder("prologix-second-program") + "/doctor";
     const int status = ztest::RunProgram(ZVDS_TOOL_PATH, {"doctor", "--visa", "prologix"},
                                          folder + ".out", folder + ".err");
     std::stringstream text;
@@ -358,7 +359,7 @@ TEST_P(SessionTest, ASecondProgramIsRefusedWithItsReason) {
 }
 
 TEST_P(SessionTest, DoctorNamesTheAdapterItReachedAndItsVersion) {
-    const std::string folder = ::testing::TempDir() + "prologix-doctor";
+    const std::string folder = ztest::FreshFolder("prologix-doctor") + "/doctor";
     ztest::RunProgram(ZVDS_TOOL_PATH, {"doctor", "--visa", "prologix"}, folder + ".out",
                       folder + ".err");
     std::stringstream text;

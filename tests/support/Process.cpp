@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -97,6 +98,12 @@ const char* NullDevice() {
     return "NUL";
 }
 
+namespace {
+unsigned long ProcessId() {
+    return GetCurrentProcessId();
+}
+}  // namespace
+
 #else
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -141,6 +148,32 @@ const char* NullDevice() {
     return "/dev/null";
 }
 
+namespace {
+unsigned long ProcessId() {
+    return static_cast<unsigned long>(getpid());
+}
+}  // namespace
+
 #endif
+
+std::string FreshFolder(const std::string& name) {
+    namespace fs = std::filesystem;
+    // One folder for the program, gone when it ends, so that runs leave
+    // nothing behind however many folders their tests take.
+    static const fs::path root = [] {
+        const fs::path path =
+            fs::temp_directory_path() / ("zvds-tests-" + std::to_string(ProcessId()));
+        fs::remove_all(path);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        });
+        return path;
+    }();
+    const fs::path folder = root / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder.string();
+}
 
 }  // namespace ztest

@@ -17,6 +17,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 // environment, which programs started afterwards inherit.
 void SetEnvironment(const std::string& name, const char* value);
 
+// A folder named after `name` under the temporary folder, made empty, that
+// is this program's own: two test programs at once (ctest -j, or two builds'
+// tests on one machine) never write into each other's files.
+std::string FreshFolder(const std::string& name);
+
 // The file name that discards what is written to it ("/dev/null", "NUL").
 const char* NullDevice();
 

@@ -157,10 +157,8 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 }
 
 void ZvdsTool::SetUp() {
-    dir_ = ::testing::TempDir() + "zvds-tool-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(dir_);
-    ASSERT_TRUE(std::filesystem::create_directories(dir_));
+    dir_ = ztest::FreshFolder(std::string("tool-") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     // The Linux registry layer's store; Windows has its own registry.
     ztest::SetEnvironment("ZVDS_REGISTRY_DIR", (dir_ + "/registry").c_str());
 }

@@ -295,6 +295,27 @@ TEST_F(ZvdsTool, AFailedOpenSaysWhyAndWhatToTry) {
                      {"VI_ERROR_RSRC_NFOUND"},
                      {"--trace -"}});
 #endif
+    // Exit 1; the texts in standard error in their order, the absent ones nowhere.
+    const auto expect = [](const std::vector<std::string>& arguments, const Result& r,
+                           const std::vector<std::string>& texts,
+                           const std::vector<std::string>& absent) {
+        std::string shown;
+        for (const std::string& a : arguments) {
+            shown += " " + a;
+        }
+        EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
+        size_t at = 0;
+        for (const std::string& text : texts) {
+            at = r.err.find(text, at);
+            EXPECT_NE(at, std::string::npos) << shown << ": \"" << text << "\" in\n" << r.err;
+        }
+        for (const std::string& text : absent) {
+            EXPECT_EQ(r.err.find(text), std::string::npos) << shown << ": " << r.err;
+        }
+    };
+    for (const Case& c : cases) {
+        expect(c.arguments, Run(c.arguments), c.texts, c.absent);
+    }
     // Every family's plug-in on every other family's first instrument: the
     // instrument's own plug-in is named, with the command that reads it.
     for (const FamilyProfile* family : ztest::Profiles()) {
@@ -303,38 +324,21 @@ TEST_F(ZvdsTool, AFailedOpenSaysWhyAndWhatToTry) {
             if (other == family) {
                 continue;
             }
+            const std::vector<std::string> arguments = {"probe", other->shortName, bench.address,
+                                                        "--sim"};
             const std::string query = other->Family().identityQuery;
-            const Result r = Run({"probe", other->shortName, bench.address, "--sim"});
-            EXPECT_EQ(r.status, 1) << other->shortName << " on " << bench.address;
+            const Result r = Run(arguments);
             if (r.err.find("Different model access") == std::string::npos) {
                 // It did not get as far as a reply to judge: scan tries them all.
-                cases.push_back({{"probe", other->shortName, bench.address, "--sim"},
-                                 {"zvds scan " + std::string(bench.address) + " --sim"},
-                                 {}});
+                expect(arguments, r, {"zvds scan " + std::string(bench.address) + " --sim"}, {});
                 continue;
             }
-            cases.push_back({{"probe", other->shortName, bench.address, "--sim"},
-                             {"Different model access in device " + std::string(bench.address),
-                              "answers \"" + query + "\" with \"",
-                              std::string(family->shortName) + " identifies it: zvds probe " +
-                                  family->shortName + " " + bench.address + " --sim"},
-                             {}});
-        }
-    }
-    for (const Case& c : cases) {
-        const Result r = Run(c.arguments);
-        std::string shown;
-        for (const std::string& a : c.arguments) {
-            shown += " " + a;
-        }
-        EXPECT_EQ(r.status, 1) << shown;
-        size_t at = 0;
-        for (const std::string& text : c.texts) {
-            at = r.err.find(text, at);
-            EXPECT_NE(at, std::string::npos) << shown << ": \"" << text << "\" in\n" << r.err;
-        }
-        for (const std::string& text : c.absent) {
-            EXPECT_EQ(r.err.find(text), std::string::npos) << shown << ": " << r.err;
+            expect(arguments, r,
+                   {"Different model access in device " + std::string(bench.address),
+                    "answers \"" + query + "\" with \"",
+                    std::string(family->shortName) + " identifies it: zvds probe " +
+                        family->shortName + " " + bench.address + " --sim"},
+                   {});
         }
     }
 }
