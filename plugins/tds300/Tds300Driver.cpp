@@ -51,7 +51,11 @@ void BeforeClose(CGpibDevice& device) {
 }
 
 const PluginDriver kDriver = {
-    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE, Identify, EnumerateChannels, ReadWaveform,
+    ZVDS_PLUGIN_FAMILY,  // registry key, from the plug-in's declaration
+    ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE,
+    Identify,
+    EnumerateChannels,
+    ReadWaveform,
     BeforeClose,
 };
 

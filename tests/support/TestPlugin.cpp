@@ -27,7 +27,12 @@ void ReadWaveform(CGpibDevice& device, const char* channel, uint16_t* samples) {
 }
 
 const zvds::PluginDriver kDriver = {
-    ZVDS_PLUGIN_FAMILY, ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE, Identify, Enumerate, ReadWaveform, nullptr,
+    ZVDS_PLUGIN_FAMILY,  // registry key, from the plug-in's declaration
+    ZVDS_PLUGIN_OWNS_NO_SUCH_CHANNEL_MESSAGE,
+    Identify,
+    Enumerate,
+    ReadWaveform,
+    nullptr,  // nothing to undo before the session closes
 };
 
 }  // namespace
