@@ -98,12 +98,6 @@ const char* NullDevice() {
     return "NUL";
 }
 
-namespace {
-unsigned long ProcessId() {
-    return GetCurrentProcessId();
-}
-}  // namespace
-
 #else
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -148,31 +142,42 @@ const char* NullDevice() {
     return "/dev/null";
 }
 
-namespace {
-unsigned long ProcessId() {
-    return static_cast<unsigned long>(getpid());
-}
-}  // namespace
-
 #endif
 
-std::string FreshFolder(const std::string& name) {
+namespace {
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+// One folder for the program, removed when it ends, so that runs leave
+// nothing behind however many folders their tests take. Never destroyed:
+// the removal at exit runs after the static objects' destructors.
+const std::filesystem::path& ProgramFolder() {
     namespace fs = std::filesystem;
-    // One folder for the program, gone when it ends, so that runs leave
-    // nothing behind however many folders their tests take.
-    static const fs::path root = [] {
-        const fs::path path =
-            fs::temp_directory_path() / ("zvds-tests-" + std::to_string(ProcessId()));
-        fs::remove_all(path);
+    static const fs::path* const folder = [] {
+        const auto* path =
+            new fs::path(fs::temp_directory_path() / ("zvds-tests-" + std::to_string(ProcessId())));
+        fs::remove_all(*path);
         std::atexit([] {
             std::error_code ignored;
-            fs::remove_all(root, ignored);
+            fs::remove_all(ProgramFolder(), ignored);
         });
         return path;
     }();
-    const fs::path folder = root / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    return *folder;
+}
+
+}  // namespace
+
+std::string FreshFolder(const std::string& name) {
+    const std::filesystem::path folder = ProgramFolder() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     return folder.string();
 }
 
