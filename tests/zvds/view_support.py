@@ -181,13 +181,19 @@ class Browser:
     """A headless Chromium session through chromedriver."""
 
     def __init__(self, chromium, chromedriver, work, extra_args=()):
-        self.port = free_port()
-        self.driver = subprocess.Popen([chromedriver, "--port=%d" % self.port],
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.session = None
+        # A port found free may be taken by another program before the driver
+        # binds it (tests run side by side): a driver that ends is started
+        # again on another.
+        for _ in range(5):
+            self.port = free_port()
+            self.driver = subprocess.Popen([chromedriver, "--port=%d" % self.port],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: self.driver.poll() is not None or self._ready(), 60)
+            if self.driver.poll() is None:
+                break
         profile = os.path.join(work, "chromium-profile")
         shutil.rmtree(profile, ignore_errors=True)
-        wait_for(self._ready, 60)
         args = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-dev-shm-usage", "--window-size=1280,900",
