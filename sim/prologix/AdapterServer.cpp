@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -106,6 +107,10 @@ bool AdapterServer::Start(const Options& options, std::string& error) {
             start->error = failure;
             start->done = true;
             start->told.notify_all();
+        } else if (!served) {
+            // Stopped while a host may still count on it: said, not dropped.
+            std::fprintf(stderr, "zsim: the simulated adapter stopped serving: %s\n",
+                         failure.c_str());
         }
     });
     std::unique_lock<std::mutex> lock(start->mutex);

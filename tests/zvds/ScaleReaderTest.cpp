@@ -48,11 +48,8 @@ zsim::Signal Sine(const ScaleCase& c) {
     };
 }
 
-class ScaleReaderTest : public ::testing::Test {
+class ScaleReaderTest : public ztest::SimTest {
 protected:
-    void SetUp() override { zsim::Reset(); }
-    void TearDown() override { zsim::Reset(); }
-
     // The family's instrument of a bench row, alone at the row's resource.
     std::shared_ptr<zsim::Instrument> Install(const zsim::DemoRow& row) {
         std::shared_ptr<zsim::Instrument> instrument = zsim::MakeDemoInstrument(row.address);

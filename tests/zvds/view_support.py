@@ -192,6 +192,8 @@ class Browser:
             wait_for(lambda: self.driver.poll() is not None or self._ready(), 60)
             if self.driver.poll() is None:
                 break
+        else:
+            raise SystemExit("chromedriver did not start: every port tried was taken")
         profile = os.path.join(work, "chromium-profile")
         shutil.rmtree(profile, ignore_errors=True)
         args = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",

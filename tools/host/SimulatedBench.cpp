@@ -15,10 +15,8 @@ const char* const kSimulatorFile = "libzvds_visa_sim.so";
 
 typedef void (*StepFn)(uint32_t);
 StepFn g_benchStep = nullptr;
-typedef size_t (*RowCountFn)();
-typedef const char* (*RowFieldFn)(size_t, const char*);
-RowCountFn g_rowCount = nullptr;
-RowFieldFn g_rowField = nullptr;
+void* g_simulator = nullptr;
+
 }  // namespace
 
 std::string SimulatorPath() {
@@ -48,8 +46,7 @@ bool LoadSimulatedBench(std::string& error, bool global) {
         recording(0);
     }
     g_benchStep = reinterpret_cast<StepFn>(FindSymbol(library, "zsim_SetDemoStep"));
-    g_rowCount = reinterpret_cast<RowCountFn>(FindSymbol(library, "zsim_DemoRowCount"));
-    g_rowField = reinterpret_cast<RowFieldFn>(FindSymbol(library, "zsim_DemoRowField"));
+    g_simulator = library;
     return true;  // kept loaded: the plug-ins' sessions live in it
 }
 
@@ -60,17 +57,27 @@ void SetBenchStep(uint32_t step) {
 }
 
 std::vector<BenchRow> BenchRows() {
+    return g_simulator != nullptr ? BenchRowsOf(g_simulator) : std::vector<BenchRow>();
+}
+
+std::vector<BenchRow> BenchRowsOf(void* library) {
+    typedef size_t (*RowCountFn)();
+    typedef const char* (*RowFieldFn)(size_t, const char*);
+    const auto rowCount = reinterpret_cast<RowCountFn>(FindSymbol(library, "zsim_DemoRowCount"));
+    const auto rowField = reinterpret_cast<RowFieldFn>(FindSymbol(library, "zsim_DemoRowField"));
     std::vector<BenchRow> rows;
-    if (g_rowCount == nullptr || g_rowField == nullptr) {
+    if (rowCount == nullptr || rowField == nullptr) {
         return rows;
     }
-    const size_t count = g_rowCount();
+    const size_t count = rowCount();
     for (size_t i = 0; i < count; ++i) {
+        // A field the row lacks is empty.
         auto field = [&](const char* name) {
-            const char* text = g_rowField(i, name);
+            const char* text = rowField(i, name);
             return std::string(text != nullptr ? text : "");
         };
-        rows.push_back(BenchRow{field("address"), field("plugin"), field("tour")});
+        rows.push_back(BenchRow{field("address"), field("plugin"), field("tour"),
+                                field("instrument"), field("signals"), field("channel")});
     }
     return rows;
 }

@@ -24,12 +24,18 @@ void SetBenchStep(uint32_t step);
 // What zvds demo needs of a row of the simulated bench, as the simulator
 // exports it (its zsim_DemoRowField).
 struct BenchRow {
-    std::string address;  // "DEV1", "COM1"
-    std::string plugin;   // the short name of the plug-in that reads it
-    std::string tour;     // the demo's label; empty when the tour passes it by
+    std::string address;     // "DEV1", "COM1"
+    std::string plugin;      // the short name of the plug-in that reads it
+    std::string tour;        // the demo's label; empty when the tour passes it by
+    std::string instrument;  // the model it simulates
+    std::string signals;     // its channels with a signal, blank-separated
+    std::string channel;     // the channel to read first
 };
 // The rows of the bench that LoadSimulatedBench installed, in its order;
 // none without it.
 std::vector<BenchRow> BenchRows();
+// The rows of the bench of the simulator `library` (an OpenLibrary handle);
+// none when it offers no rows.
+std::vector<BenchRow> BenchRowsOf(void* library);
 
 }  // namespace zhost

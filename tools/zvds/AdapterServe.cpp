@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "Exit.h"
 #include "Interrupt.h"
@@ -15,20 +16,11 @@ namespace {
 
 typedef int (*ServeFn)(const char* on, unsigned port, void (*ready)(const char*, void*),
                        int (*stop)(void*), void* context, char* error, size_t errorSize);
-typedef size_t (*RowCountFn)();
-typedef const char* (*RowFieldFn)(size_t row, const char* field);
-
 struct Serving {
     std::ostream& out;
     std::ostream& err;
-    RowCountFn rowCount;
-    RowFieldFn rowField;
+    std::vector<zhost::BenchRow> rows;
 };
-
-std::string Field(const Serving& s, size_t row, const char* name) {
-    const char* value = s.rowField ? s.rowField(row, name) : nullptr;
-    return value ? value : "";
-}
 
 void Ready(const char* where, void* context) {
     Serving& s = *static_cast<Serving*>(context);
@@ -36,17 +28,14 @@ void Ready(const char* where, void* context) {
     s.err << "zvds: a simulated Prologix-compatible GPIB adapter at " << where
           << ", with the bench's GPIB instruments:\n";
     std::string example;
-    for (size_t row = 0; s.rowCount && row < s.rowCount(); ++row) {
-        const std::string address = Field(s, row, "address");
-        if (address.compare(0, 3, "DEV") != 0) {
+    for (const zhost::BenchRow& row : s.rows) {
+        if (row.address.compare(0, 3, "DEV") != 0) {
             continue;
         }
-        s.err << "  " << address << "  " << Field(s, row, "plugin") << "  "
-              << Field(s, row, "instrument") << "\n";
+        s.err << "  " << row.address << "  " << row.plugin << "  " << row.instrument << "\n";
         if (example.empty()) {
-            const std::string signals = Field(s, row, "signals");
-            example = Field(s, row, "plugin") + " " + address + " " +
-                      signals.substr(0, signals.find(' '));
+            example =
+                row.plugin + " " + row.address + " " + row.signals.substr(0, row.signals.find(' '));
         }
     }
     s.err << "Read one with:\n  ZVDS_PROLOGIX=" << where << " zvds read " << example
@@ -74,9 +63,7 @@ int ServeAdapter(bool pty, unsigned port, std::ostream& out, std::ostream& err) 
         err << "zvds: the simulator " << zhost::SimulatorPath() << " has no simulated adapter\n";
         return kInstrumentFailure;
     }
-    Serving serving{out, err,
-                    reinterpret_cast<RowCountFn>(zhost::FindSymbol(library, "zsim_DemoRowCount")),
-                    reinterpret_cast<RowFieldFn>(zhost::FindSymbol(library, "zsim_DemoRowField"))};
+    Serving serving{out, err, zhost::BenchRowsOf(library)};
     CatchInterrupts();
     char error[512] = "";
     if (serve(pty ? "pty" : "tcp", port, Ready, Stop, &serving, error, sizeof error) != 0) {

@@ -23,6 +23,7 @@ int ServeOnPty(const std::string&, int, std::ostream&, std::ostream& err) {
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "PluginLibrary.h"
 #include "SharedLibrary.h"
@@ -43,20 +44,17 @@ struct LineApi {
     void (*in)(void*, const char*, size_t) = nullptr;
     size_t (*out)(void*, char*, size_t) = nullptr;
     void (*close)(void*) = nullptr;
-    size_t (*rowCount)() = nullptr;
-    const char* (*rowField)(size_t, const char*) = nullptr;
+    std::vector<zhost::BenchRow> rows;
 };
 
 // The command that reads the served instrument: its plug-in and first
 // channel from the bench's row, over pyvisa-py as COM1 on this device.
 std::string UsageLine(const LineApi& api, const std::string& address, const char* device) {
     std::string plugin = "PLUGIN", channel = "CHANNEL";
-    const size_t rows = api.rowCount ? api.rowCount() : 0;
-    for (size_t i = 0; i < rows && api.rowField; ++i) {
-        const char* at = api.rowField(i, "address");
-        if (at != nullptr && address == at) {
-            plugin = api.rowField(i, "plugin");
-            channel = api.rowField(i, "channel");
+    for (const zhost::BenchRow& row : api.rows) {
+        if (row.address == address) {
+            plugin = row.plugin;
+            channel = row.channel;
         }
     }
     return std::string("ZVDS_SERIAL_1=") + device + " zvds read " + plugin + " COM1 " + channel +
@@ -78,10 +76,7 @@ bool BindSimulator(LineApi& api, std::string& error) {
     api.out = reinterpret_cast<decltype(api.out)>(zhost::FindSymbol(library, "zsim_ServedLineOut"));
     api.close =
         reinterpret_cast<decltype(api.close)>(zhost::FindSymbol(library, "zsim_CloseServedLine"));
-    api.rowCount =
-        reinterpret_cast<decltype(api.rowCount)>(zhost::FindSymbol(library, "zsim_DemoRowCount"));
-    api.rowField =
-        reinterpret_cast<decltype(api.rowField)>(zhost::FindSymbol(library, "zsim_DemoRowField"));
+    api.rows = zhost::BenchRowsOf(library);
     if (!api.open || !api.in || !api.out || !api.close) {
         error = "the simulator cannot serve instruments on a line";
         return false;
